@@ -1,0 +1,29 @@
+# Common compile settings for every Findlark target.
+
+set(FINDLARK_WARNINGS
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+  -Woverloaded-virtual -Wconversion -Wsign-conversion -Wnull-dereference
+  -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+
+if(FINDLARK_SANITIZE)
+  string(REPLACE ";" "," _findlark_sanitize "${FINDLARK_SANITIZE}")
+  add_compile_options(-fsanitize=${_findlark_sanitize} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${_findlark_sanitize})
+endif()
+
+# findlark_defaults(<target>): warnings (as errors when FINDLARK_WERROR is on).
+function(findlark_defaults target)
+  target_compile_options(${target} PRIVATE ${FINDLARK_WARNINGS})
+  if(FINDLARK_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# findlark_test(<name> SOURCES ... LIBS ... [LABELS ...]): a GoogleTest program run by CTest.
+function(findlark_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  findlark_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
