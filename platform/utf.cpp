@@ -113,6 +113,22 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
     return out;
 }
 
+std::u32string Utf8ToUtf32(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    std::size_t pos = 0;
+    bool valid = true;
+    while (pos < utf8.size()) out += DecodeOne(utf8, pos, valid);
+    return out;
+}
+
+std::string Utf32ToUtf8(std::u32string_view utf32) {
+    std::string out;
+    out.reserve(utf32.size());
+    for (char32_t cp : utf32) AppendUtf8(out, cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? kReplacement : cp);
+    return out;
+}
+
 bool IsValidUtf8(std::string_view text) {
     std::size_t pos = 0;
     bool valid = true;

@@ -13,6 +13,10 @@ namespace findlark {
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// Code points of a text and back; invalid input becomes U+FFFD as above.
+std::u32string Utf8ToUtf32(std::string_view utf8);
+std::string Utf32ToUtf8(std::u32string_view utf32);
+
 bool IsValidUtf8(std::string_view text);
 
 // Number of UTF-16 code units the text needs.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,13 @@ struct TIPAddr {
     };
     TIPAddr() : V6Addr{} {}
 };
+
+// Same family and the same address of that family.
+inline bool operator==(const TIPAddr& a, const TIPAddr& b) {
+    if (a.Ver != b.Ver) return false;
+    if (a.Ver == TAddrType::atIPv4) return a.V4Addr == b.V4Addr;
+    return std::memcmp(a.V6Addr.Bytes, b.V6Addr.Bytes, sizeof a.V6Addr.Bytes) == 0;
+}
 
 struct THWAddr {
     std::array<std::uint8_t, 6> FValue{};
