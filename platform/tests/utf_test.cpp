@@ -1,6 +1,7 @@
 #include "platform/utf.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/param_name.h"
 
 namespace findlark {
 namespace {
@@ -25,7 +26,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // two bytes, one unit
                       TruncateCase{"\xC3\xA9t\xC3\xA9", 2, "\xC3\xA9t"},
                       // a pair (U+1F600) needs two units: never cut in half
-                      TruncateCase{"a\xF0\x9F\x98\x80z", 2, "a"}, TruncateCase{"a\xF0\x9F\x98\x80z", 3, "a\xF0\x9F\x98\x80"}));
+                      TruncateCase{"a\xF0\x9F\x98\x80z", 2, "a"}, TruncateCase{"a\xF0\x9F\x98\x80z", 3, "a\xF0\x9F\x98\x80"}),
+                         findlark::testsupport::CaseIndex{});
 
 TEST(Utf, CountsCodeUnits) {
     EXPECT_EQ(Utf16Length(""), 0u);

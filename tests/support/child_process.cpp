@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace findlark::testing {
+namespace findlark::testsupport {
 
 void SleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
@@ -110,4 +110,4 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
     return result;
 }
 
-}  // namespace findlark::testing
+}  // namespace findlark::testsupport

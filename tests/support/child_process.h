@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace findlark::testing {
+namespace findlark::testsupport {
 
 class TChildProcess {
 public:
@@ -58,4 +58,4 @@ bool WaitUntil(TCondition condition, std::chrono::milliseconds timeout) {
     return true;
 }
 
-}  // namespace findlark::testing
+}  // namespace findlark::testsupport

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace findlark::testing {
+namespace findlark::testsupport {
 
 TDatagramSink::TDatagramSink(const std::string& path) : FPath(path) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -63,4 +63,4 @@ bool TDatagramSink::WaitFor(const std::string& text, std::chrono::milliseconds t
     return true;
 }
 
-}  // namespace findlark::testing
+}  // namespace findlark::testsupport

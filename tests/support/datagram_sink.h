@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace findlark::testing {
+namespace findlark::testsupport {
 
 class TDatagramSink {
 public:
@@ -33,4 +33,4 @@ private:
     std::vector<std::string> FReceived;
 };
 
-}  // namespace findlark::testing
+}  // namespace findlark::testsupport

@@ -5,7 +5,7 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace findlark::testing {
+namespace findlark::testsupport {
 namespace {
 const char* const kDebianRoot = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
 }
@@ -26,4 +26,4 @@ const std::string& UsePrivateFirebird() {
     return root;
 }
 
-}  // namespace findlark::testing
+}  // namespace findlark::testsupport

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace findlark::testing {
+namespace findlark::testsupport {
 
 // Returns the private root folder.
 const std::string& UsePrivateFirebird();
@@ -13,4 +13,4 @@ const std::string& UsePrivateFirebird();
 // The engine's client library, as the settings name it by default.
 inline const char* const kClientLib = "libfbclient.so.2";
 
-}  // namespace findlark::testing
+}  // namespace findlark::testsupport

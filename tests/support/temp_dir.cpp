@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace findlark::testing {
+namespace findlark::testsupport {
 
 TTempDir::TTempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "findlark-test-XXXXXX").string();
@@ -34,4 +34,4 @@ std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-}  // namespace findlark::testing
+}  // namespace findlark::testsupport

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace findlark::testing {
+namespace findlark::testsupport {
 
 class TTempDir {
 public:
@@ -25,4 +25,4 @@ void WriteFile(const std::filesystem::path& path, const std::string& content);
 // Reads a whole file; raises on failure.
 std::string ReadFile(const std::filesystem::path& path);
 
-}  // namespace findlark::testing
+}  // namespace findlark::testsupport

@@ -13,12 +13,12 @@
 namespace findlark::db {
 namespace {
 
-using findlark::testing::kClientLib;
+using findlark::testsupport::kClientLib;
 
 class DatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        findlark::testing::UsePrivateFirebird();
+        findlark::testsupport::UsePrivateFirebird();
         FParams = {kClientLib, FDir / "t.db", "SYSDBA", "masterkey", false};
         FDatabase = std::make_unique<TDatabase>(FParams);
         FDatabase->CreateDatabase("CREATE DATABASE '" + FParams.Database +
@@ -33,7 +33,7 @@ protected:
         tr.Commit();
     }
 
-    findlark::testing::TTempDir FDir;
+    findlark::testsupport::TTempDir FDir;
     TConnectionParams FParams;
     std::unique_ptr<TDatabase> FDatabase;
 };
@@ -154,7 +154,7 @@ TEST_F(DatabaseTest, SecondConnectionSeesCommittedRows) {
 }
 
 TEST(DatabaseErrors, MissingLibraryOrFileRaiseOnFirstUse) {
-    findlark::testing::UsePrivateFirebird();
+    findlark::testsupport::UsePrivateFirebird();
     TDatabase noLibrary({"libfindlark-no-such-client.so", "/nonexistent/x.db", "SYSDBA", "", {}});
     EXPECT_THROW(noLibrary.Connect(), EDatabaseError);
     TDatabase noFile({kClientLib, "/nonexistent/x.db", "SYSDBA", "", {}});

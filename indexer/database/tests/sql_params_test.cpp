@@ -30,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SELECT 1 -- :comment\nFROM T /* :other */ WHERE X = :Z$1", "SELECT 1 -- :comment\nFROM T /* :other */ WHERE X = ?",
              {"Z$1"}},
         Case{"SELECT CAST('10:30' AS TIME) FROM T WHERE X=:_p", "SELECT CAST('10:30' AS TIME) FROM T WHERE X=?", {"_P"}},
-        Case{"SELECT a :: b, ':", "SELECT a :: b, ':", {}}));
+        Case{"SELECT a :: b, ':", "SELECT a :: b, ':", {}}),
+    [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(ToPositionalSql, MapsRepeatedNamesToEveryPosition) {
     const TPositionalSql result = ToPositionalSql("WHERE A = :X OR B = :Y OR C = :x");

@@ -26,7 +26,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EngineTimestampTest,
                                            Case{0.5, 15018, 432000000},     // noon
                                            Case{-1.25, 15017, 216000000},   // 1899-12-29 06:00
                                            Case{42156.25, 57174, 216000000} // 2015-06-01 06:00
-                                           ));
+                                           ),
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(EngineTimestamp, RoundingUpToMidnightMovesToTheNextDay) {
     const TEngineTimestamp stamp = ToEngineTimestamp(1.0 - 1e-12);

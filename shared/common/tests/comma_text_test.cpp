@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shared/common/comma_text.h"
+#include "tests/support/param_name.h"
 
 namespace findlark {
 namespace {
@@ -46,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An unterminated quote runs to the end, losing nothing.
         SplitCase{R"(x,"abc)", {"x", "abc"}}, SplitCase{R"("a b""c)", {"a b\"c"}},
         // Bytes of non-ASCII characters are never separators.
-        SplitCase{"\xC3\xA4,\xC3\xB6 \xC3\xBC", {"\xC3\xA4", "\xC3\xB6", "\xC3\xBC"}}));
+        SplitCase{"\xC3\xA4,\xC3\xB6 \xC3\xBC", {"\xC3\xA4", "\xC3\xB6", "\xC3\xBC"}}),
+                         findlark::testsupport::CaseIndex{});
 
 struct JoinCase {
     Items Items_;
@@ -71,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                     JoinCase{{"10.0.0.1 - 10.0.0.9", "\\\\srv"},
                              R"("10.0.0.1 - 10.0.0.9",\\srv)"},
                     JoinCase{{"\xC3\xA4\xC3\xB6", "\xC3\xA4 \xC3\xB6"},
-                             "\xC3\xA4\xC3\xB6,\"\xC3\xA4 \xC3\xB6\""}));
+                             "\xC3\xA4\xC3\xB6,\"\xC3\xA4 \xC3\xB6\""}),
+                         findlark::testsupport::CaseIndex{});
 
 }  // namespace
 }  // namespace findlark

@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "shared/common/datetime.h"
 #include "shared/common/datetime_text.h"
+#include "tests/support/param_name.h"
 
 namespace findlark {
 namespace {
@@ -41,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Before 1899-12-30 the time of day counts away from zero.
                     EncodeCase{F(1899, 12, 29, 12), -1.5},
                     EncodeCase{F(1899, 12, 29, 6), -1.25},
-                    EncodeCase{F(1, 1, 1), -693593.0}, EncodeCase{F(9999, 12, 31), 2958465.0}));
+                    EncodeCase{F(1, 1, 1), -693593.0}, EncodeCase{F(9999, 12, 31), 2958465.0}),
+                         findlark::testsupport::CaseIndex{});
 
 TEST(DateTime, MillisecondsSurviveTheRoundTrip) {
     for (const TDateTimeFields& f :
@@ -190,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"2015-06-01T12:-4:56Z", std::nullopt},
         ReadCase{"2015-06-01T24:00:00Z", std::nullopt},
         ReadCase{"2015-06-01T12:34:61Z", std::nullopt},
-        ReadCase{"+015-06-01", std::nullopt}));
+        ReadCase{"+015-06-01", std::nullopt}),
+                         findlark::testsupport::CaseIndex{});
 
 }  // namespace
 }  // namespace findlark

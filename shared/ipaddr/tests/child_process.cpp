@@ -19,7 +19,7 @@
 #include <iterator>
 #include <sstream>
 
-namespace findlark::testing {
+namespace findlark::testsupport {
 namespace {
 
 constexpr unsigned kChildTimeLimitSeconds = 60;
@@ -173,4 +173,4 @@ bool HasIPv6Loopback() {
     return table.find("00000000000000000000000000000001") != std::string::npos;
 }
 
-}  // namespace findlark::testing
+}  // namespace findlark::testsupport

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace findlark::testing {
+namespace findlark::testsupport {
 
 struct TChildOutcome {
     enum TKind { ckPassed, ckFailed, ckSkipped };
@@ -36,16 +36,16 @@ std::string DropPrivileges();
 // True when ::1 is configured in the current network namespace.
 bool HasIPv6Loopback();
 
-}  // namespace findlark::testing
+}  // namespace findlark::testsupport
 
 // Runs the body in a child and reports its outcome as this test's result.
 #define FINDLARK_EXPECT_CHILD_PASSES(body)                                                   \
     do {                                                                                     \
-        const ::findlark::testing::TChildOutcome outcome_ = ::findlark::testing::RunInChild(body); \
-        if (outcome_.Kind == ::findlark::testing::TChildOutcome::ckSkipped)                 \
+        const ::findlark::testsupport::TChildOutcome outcome_ = ::findlark::testsupport::RunInChild(body); \
+        if (outcome_.Kind == ::findlark::testsupport::TChildOutcome::ckSkipped)                 \
             GTEST_SKIP() << outcome_.Message;                                                \
-        EXPECT_EQ(outcome_.Kind, ::findlark::testing::TChildOutcome::ckPassed) << outcome_.Message; \
+        EXPECT_EQ(outcome_.Kind, ::findlark::testsupport::TChildOutcome::ckPassed) << outcome_.Message; \
     } while (false)
 
 #define FINDLARK_SKIP_UNLESS_ROOT(why) \
-    if (!::findlark::testing::IsRoot()) GTEST_SKIP() << "needs root: " << (why)
+    if (!::findlark::testsupport::IsRoot()) GTEST_SKIP() << "needs root: " << (why)

@@ -61,9 +61,9 @@ TEST(IcmpEcho, ConcurrentEchoesEachGetTheirOwnReply) {
 TEST(IcmpEcho, DatagramSocketServesAnUnprivilegedUser) {
     FINDLARK_SKIP_UNLESS_ROOT("changes net.ipv4.ping_group_range in a private network namespace");
     FINDLARK_EXPECT_CHILD_PASSES([]() -> std::string {
-        if (std::string error = testing::EnterNewNetNamespace(); !error.empty()) return error;
-        if (std::string error = testing::SetPingGroupRange("65534 65534"); !error.empty()) return error;
-        if (std::string error = testing::DropPrivileges(); !error.empty()) return error;
+        if (std::string error = testsupport::EnterNewNetNamespace(); !error.empty()) return error;
+        if (std::string error = testsupport::SetPingGroupRange("65534 65534"); !error.empty()) return error;
+        if (std::string error = testsupport::DropPrivileges(); !error.empty()) return error;
         if (CanOpen(SOCK_RAW)) return "a raw socket is still allowed after dropping root";
         std::uint32_t roundTrip = 0;
         if (!IcmpEcho(StrToIP("127.0.0.1"), kTimeoutMs, roundTrip)) return "no reply from 127.0.0.1";
@@ -74,9 +74,9 @@ TEST(IcmpEcho, DatagramSocketServesAnUnprivilegedUser) {
 TEST(IcmpEcho, WithoutThePrivilegeForIcmpSocketsItReturnsFalse) {
     FINDLARK_SKIP_UNLESS_ROOT("drops to an unprivileged user in a private network namespace");
     FINDLARK_EXPECT_CHILD_PASSES([]() -> std::string {
-        if (std::string error = testing::EnterNewNetNamespace(); !error.empty()) return error;
-        if (std::string error = testing::SetPingGroupRange("1 0"); !error.empty()) return error;
-        if (std::string error = testing::DropPrivileges(); !error.empty()) return error;
+        if (std::string error = testsupport::EnterNewNetNamespace(); !error.empty()) return error;
+        if (std::string error = testsupport::SetPingGroupRange("1 0"); !error.empty()) return error;
+        if (std::string error = testsupport::DropPrivileges(); !error.empty()) return error;
         std::uint32_t roundTrip = 0;
         if (IcmpEcho(StrToIP("127.0.0.1"), kTimeoutMs, roundTrip)) return "echo succeeded without privilege";
         return "";
@@ -94,12 +94,12 @@ constexpr const char* kSilentLinkCommand =
 TEST(IcmpEcho, AddressThatDoesNotAnswerGivesFalse) {
     FINDLARK_SKIP_UNLESS_ROOT("builds a silent link in a private network namespace");
     FINDLARK_EXPECT_CHILD_PASSES([]() -> std::string {
-        if (std::string error = testing::EnterNewNetNamespace(); !error.empty()) return error;
+        if (std::string error = testsupport::EnterNewNetNamespace(); !error.empty()) return error;
         std::uint32_t roundTrip = 0;
         if (IcmpEcho(StrToIP("10.203.0.2"), kSilentTimeoutMs, roundTrip)) return "reply without a route";
         if (::access("/usr/sbin/ip", X_OK) != 0 && ::access("/sbin/ip", X_OK) != 0)
-            return testing::SkipText("the ip tool (iproute2) is not installed");
-        if (std::string error = testing::RunCommand(kSilentLinkCommand); !error.empty()) return error;
+            return testsupport::SkipText("the ip tool (iproute2) is not installed");
+        if (std::string error = testsupport::RunCommand(kSilentLinkCommand); !error.empty()) return error;
         if (IcmpEcho(StrToIP("10.203.0.2"), kSilentTimeoutMs, roundTrip)) return "reply from a silent address";
         // The same interface's own address still answers.
         if (!IcmpEcho(StrToIP("10.203.0.1"), kTimeoutMs, roundTrip)) return "no reply from 10.203.0.1";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include "tests/support/param_name.h"
 
 namespace findlark::detail {
 namespace {
@@ -94,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         TReplyCase{"raw header length too small", WithIpHeader(Reply(0x1234, 7), 0x44), true, false},
         TReplyCase{"raw header longer than packet", WithIpHeader({}, 0x4F), true, false},
         TReplyCase{"raw header only", WithIpHeader({}), true, false},
-        TReplyCase{"raw truncated header", std::vector<std::uint8_t>(19, 0x45), true, false}));
+        TReplyCase{"raw truncated header", std::vector<std::uint8_t>(19, 0x45), true, false}),
+                         findlark::testsupport::CaseIndex{});
 
 TEST(IsEchoReplyTo, SkipsTheOptionsOfALongerIpHeader) {
     std::vector<std::uint8_t> packet = WithIpHeader(Reply(0x1234, 7), 0x46);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include "tests/support/param_name.h"
 
 namespace findlark {
 namespace {
@@ -48,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TTextCase{"host", kNone, false}, TTextCase{"-1.2.3.4", kNone, false},
                       TTextCase{"1.2.3.4x", kNone, false},
                       // an embedded NUL must not cut the text short
-                      TTextCase{std::string("1.2.3.4\0junk", 12), kNone, false}));
+                      TTextCase{std::string("1.2.3.4\0junk", 12), kNone, false}),
+                         findlark::testsupport::CaseIndex{});
 
 TEST(IPToStr, GivesDottedDecimalOfANetworkOrderAddress) {
     const struct {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <vector>
+#include "tests/support/param_name.h"
 
 namespace findlark {
 
@@ -73,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         // without the protocol-independent resolver: IPv4 by the host database only
         TLiteralCase{"127.0.0.1", TAddrType::atIPv4, false, {V4("127.0.0.1")}},
         TLiteralCase{"::1", TAddrType::atIPv6, false, {}},
-        TLiteralCase{"localhost", TAddrType::atIPv6, false, {}}));
+        TLiteralCase{"localhost", TAddrType::atIPv6, false, {}}),
+                         findlark::testsupport::CaseIndex{});
 
 TEST(ResolveHost, PublicEntryTakesTheCapablePath) {
     TIPAddrList list = Stale();
@@ -84,9 +86,9 @@ TEST(ResolveHost, PublicEntryTakesTheCapablePath) {
 // Names are looked up in a network namespace with only a loopback interface and a
 // private hosts file: a query that falls through to a name server cannot leave the machine.
 std::string InIsolatedResolver() {
-    if (std::string error = testing::EnterNewNetNamespace(); !error.empty()) return error;
+    if (std::string error = testsupport::EnterNewNetNamespace(); !error.empty()) return error;
     // As on a typical system: localhost on two lines, one of each family.
-    return testing::UsePrivateHostsFile("127.0.0.1 localhost\n::1 localhost ip6-localhost\n");
+    return testsupport::UsePrivateHostsFile("127.0.0.1 localhost\n::1 localhost ip6-localhost\n");
 }
 
 TEST(ResolveHost, NamesFromTheHostsFile) {
@@ -100,7 +102,7 @@ TEST(ResolveHost, NamesFromTheHostsFile) {
         if (!detail::ResolveHostWith("localhost", TAddrType::atIPv4, list, false) ||
             list != TIPAddrList{V4("127.0.0.1")})
             return "localhost through the host database: " + Describe(list);
-        if (testing::HasIPv6Loopback()) {
+        if (testsupport::HasIPv6Loopback()) {
             list = Stale();
             if (!ResolveHost("localhost", TAddrType::atIPv6, list) || list != TIPAddrList{V6Loopback()})
                 return "localhost as IPv6: " + Describe(list);

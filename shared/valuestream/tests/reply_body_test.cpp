@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <string>
+#include "tests/support/param_name.h"
 
 namespace findlark {
 namespace {
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TKindCase{"lower case", Utf16Le(u"error: x"), false},
                       TKindCase{"8-bit text", TBytes{'E', 'R', 'R', 'O', 'R', ':', ' ', 'x', 'y', 'z', '1', '2'}, false},
                       TKindCase{"zlib result", Compressed({0x02, 0x01, 0x02, 0x07, 0x01, 0x00}), false},
-                      TKindCase{"made error", MakeErrorReply("Service overloaded"), true}));
+                      TKindCase{"made error", MakeErrorReply("Service overloaded"), true}),
+                         findlark::testsupport::CaseIndex{});
 
 TEST(ErrorReply, IsUtf16WithPrefixAndWithoutTerminator) {
     const TBytes body = MakeErrorReply("Service overloaded");

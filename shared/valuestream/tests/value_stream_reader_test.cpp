@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 #include <vector>
+#include "tests/support/param_name.h"
 
 namespace findlark {
 namespace {
@@ -163,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "expected a list start"},
         TErrorCase{"value where list end expected", {0x02, 0x01}, [](TValueStreamReader& r) { r.ReadListEnd(); },
                    "expected a list end"},
-        TErrorCase{"not a date", NaNDate(), kDate, "is not a number"}));
+        TErrorCase{"not a date", NaNDate(), kDate, "is not a number"}),
+                         findlark::testsupport::CaseIndex{});
 
 INSTANTIATE_TEST_SUITE_P(
     Truncated, ReaderErrorTest,
@@ -178,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"date", {0x11, 1, 2, 3, 4, 5, 6, 7}, kDate, "runs past the end"},
         TErrorCase{"short text", {0x06, 0x05, 'a', 'b'}, kString, "runs past the end"},
         TErrorCase{"length field", {0x14, 0x01, 0x00}, kString, "runs past the end"},
-        TErrorCase{"UTF-16 half unit", {0x12, 0x02, 0, 0, 0, 'a', 0, 'b'}, kString, "runs past the end"}));
+        TErrorCase{"UTF-16 half unit", {0x12, 0x02, 0, 0, 0, 'a', 0, 'b'}, kString, "runs past the end"}),
+                         findlark::testsupport::CaseIndex{});
 
 // Announced lengths far beyond the data fail before anything is allocated for them.
 INSTANTIATE_TEST_SUITE_P(
@@ -186,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TErrorCase{"ASCII", {0x0C, 0xFF, 0xFF, 0xFF, 0xFF, 'a'}, kString, "4294967295 bytes"},
                       TErrorCase{"UTF-8", {0x14, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}, kString, "runs past the end"},
                       TErrorCase{"UTF-16", {0x12, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 0}, kString,
-                                 "8589934590 bytes"}));
+                                 "8589934590 bytes"}),
+                         findlark::testsupport::CaseIndex{});
 
 TEST(ValueStreamReader, ErrorsAreSystemExceptions) {
     const TBytes bytes{0x07};

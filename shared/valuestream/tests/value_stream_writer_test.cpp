@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include "tests/support/param_name.h"
 
 namespace findlark {
 namespace {
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Int64("64-bit INT32_MAX + 1", 2147483648LL, {0x13, 0x00, 0x00, 0x00, 0x80, 0, 0, 0, 0}),
                       Int64("3 000 000 000", 3000000000LL, {0x13, 0x00, 0x5E, 0xD0, 0xB2, 0, 0, 0, 0}),
                       Int64("5 000 000 000", 5000000000LL, {0x13, 0x00, 0xF2, 0x05, 0x2A, 0x01, 0, 0, 0}),
-                      Int64("INT32_MIN - 1", -2147483649LL, {0x13, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF})));
+                      Int64("INT32_MIN - 1", -2147483649LL, {0x13, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF})),
+                         findlark::testsupport::CaseIndex{});
 
 TBytes AsciiString(std::uint8_t tag, std::size_t length) {
     TBytes bytes{tag};
@@ -87,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         // U+1F600: 4 bytes either way; a surrogate pair on the wire
         Str("surrogate pair", "\xF0\x9F\x98\x80", {0x12, 2, 0, 0, 0, 0x3D, 0xD8, 0x00, 0xDE}),
         // invalid UTF-8 never reaches the wire
-        Str("invalid UTF-8", "a\xFF", {0x12, 2, 0, 0, 0, 'a', 0, 0xFD, 0xFF})));
+        Str("invalid UTF-8", "a\xFF", {0x12, 2, 0, 0, 0, 'a', 0, 0xFD, 0xFF})),
+                         findlark::testsupport::CaseIndex{});
 
 INSTANTIATE_TEST_SUITE_P(
     Others, WriterTest,
@@ -102,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                        w.WriteListBegin();
                        w.WriteListEnd();
                    },
-                   {0x02, 0x01, 0x02, 0x07, 0x01, 0x00}}));
+                   {0x02, 0x01, 0x02, 0x07, 0x01, 0x00}}),
+                         findlark::testsupport::CaseIndex{});
 
 TEST(WriterBuffer, ReachesTheTargetOnFlushAndOnReleaseAndAppends) {
     TBytes bytes{0xAA};
