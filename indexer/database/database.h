@@ -22,7 +22,10 @@ struct TConnectionParams {
     std::string Database;
     std::string UserName;
     std::string Password;
-    // Synchronous page writes; unset keeps the database's own setting.
+    // Switches synchronous page writes on or off for the database (it is stored in
+    // the database). Set it only on a connection that has the database to itself:
+    // the engine may refuse further connections of the same process while it
+    // changes the setting. Unset keeps the database's own setting.
     std::optional<bool> ForcedWrites;
 };
 

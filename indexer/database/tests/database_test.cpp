@@ -19,7 +19,7 @@ class DatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         findlark::testsupport::UsePrivateFirebird();
-        FParams = {kClientLib, FDir / "t.db", "SYSDBA", "masterkey", false};
+        FParams = {kClientLib, FDir / "t.db", "SYSDBA", "masterkey", {}};
         FDatabase = std::make_unique<TDatabase>(FParams);
         FDatabase->CreateDatabase("CREATE DATABASE '" + FParams.Database +
                                   "' USER 'SYSDBA' PASSWORD 'x' PAGE_SIZE 4096 DEFAULT CHARACTER SET UTF8");
