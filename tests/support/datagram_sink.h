@@ -23,6 +23,8 @@ public:
     std::optional<std::string> Receive(std::chrono::milliseconds timeout);
     // Every datagram received so far plus those arriving within the time-out.
     const std::vector<std::string>& Collect(std::chrono::milliseconds timeout);
+    // Forgets the datagrams received so far.
+    void Clear() { FReceived.clear(); }
     // Waits until a datagram containing the text has arrived (it may have been
     // collected before).
     bool WaitFor(const std::string& text, std::chrono::milliseconds timeout);

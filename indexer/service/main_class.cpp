@@ -1,0 +1,80 @@
+#include "indexer/service/main_class.h"
+
+#include <chrono>
+#include <thread>
+
+#include "indexer/config/logon.h"
+#include "indexer/config/settings_store.h"
+#include "indexer/core/globals.h"
+#include "indexer/logging/log.h"
+#include "indexer/storage/connection.h"
+#include "indexer/storage/schema.h"
+
+namespace findlark::indexer {
+namespace {
+constexpr const char* kSource = "System";
+}
+
+TMainClass::TMainClass() {
+    {
+        TSectionGuard guard(SettingsLock);
+        GlobalSettings.Clear();
+    }
+    try {
+        LoadSettings(true);
+        UsePrivateEngineLockFolder(GetDataFolder());
+        CreateDatabaseIfMissing(GlobalDBConnection);
+        FHelper = StartThread<THelper>();
+        WriteLogMessage(kSource, "Findlark started successfully", TLogMsgLevel::mlInfo);
+    } catch (...) {
+        StopResidentThreads();
+        // Nothing is saved after a failed start: the hive keeps what it held, and
+        // only the account's token, if one was made, is given back.
+        std::uintptr_t token = 0;
+        {
+            TSectionGuard guard(SettingsLock);
+            std::swap(token, GlobalSettings.RealTime.Token);
+        }
+        try {
+            CloseLogonToken(token);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+TMainClass::~TMainClass() {
+    if (FDestroyed) return;
+    try {
+        Destroy();
+    } catch (...) {
+    }
+}
+
+void TMainClass::Destroy() {
+    FDestroyed = true;
+    WaitForActiveConnections();
+    StopResidentThreads();
+    SaveSettings(TSaveScope::ssFinal);
+}
+
+void TMainClass::StopResidentThreads() {
+    // Resetting the pointer terminates the thread and waits for it; the helper
+    // stores the queued log messages once more on its way out.
+    FHelper.reset();
+}
+
+void WaitForActiveConnections() {
+    std::int32_t active = ActiveConnections.load();
+    if (active > 0)
+        WriteLogMessage(kSource, "Shutting down active connections " + std::to_string(active), TLogMsgLevel::mlInfo);
+    for (int i = 0; i < 30 && ActiveConnections.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::seconds(1));
+    active = ActiveConnections.load();
+    if (active <= 0)
+        WriteLogMessage(kSource, "Clean shutdown has been completed", TLogMsgLevel::mlInfo);
+    else
+        WriteLogMessage(kSource, "Unable to shutdown " + std::to_string(active) + " active connections",
+                        TLogMsgLevel::mlWarning);
+}
+
+}  // namespace findlark::indexer
