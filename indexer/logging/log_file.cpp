@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/errors.h"
 #include "platform/locale_format.h"
@@ -19,8 +20,11 @@ std::string DatedLine(const std::string& text) { return FormatShortDateLongTime(
 std::string LogFilePath() { return LogFolderPath() + "/" + ProgramFileName() + ".log"; }
 
 void EchoLogLine(const std::string& text) {
-    static const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    if (!terminal) return;
+    static const bool echo = [] {
+        const char* forced = std::getenv("FINDLARK_LOG_ECHO");
+        return ::isatty(STDERR_FILENO) == 1 || (forced != nullptr && std::string(forced) == "1");
+    }();
+    if (!echo) return;
     const std::string line = DatedLine(text) + "\n";
     // A terminal that went away is no reason to fail the message.
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());

@@ -13,7 +13,8 @@ std::string LogFilePath();
 // folder when missing. Raises EOSError when that fails.
 void AppendLogFileLine(const std::string& text);
 
-// When standard error is a terminal (the service run by hand in the foreground),
+// When standard error is a terminal (the service run by hand in the foreground), or
+// FINDLARK_LOG_ECHO=1 asks for it (a service manager that keeps the output),
 // writes the same line there, so that whoever runs it sees every message.
 void EchoLogLine(const std::string& text);
 

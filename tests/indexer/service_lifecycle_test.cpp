@@ -7,7 +7,12 @@
 #include <filesystem>
 
 #include "tests/indexer/indexer_process.h"
+#include "indexer/database/database.h"
+#include "indexer/database/query.h"
+#include "indexer/database/unit_of_work.h"
+#include "indexer/storage/schema.h"
 #include "platform/service/service_manager.h"
+#include "tests/support/firebird_env.h"
 #include "tests/support/pam_fixture.h"
 #include "tests/support/scoped_environment.h"
 
@@ -84,6 +89,48 @@ TEST(ServiceLifecycle, ErrorsReachTheLogFileTheSystemLogAndTheTable) {
     EXPECT_EQ(datagram.rfind("<27>", 0), 0u) << datagram;
     EXPECT_NE(datagram.find(" Findlark["), std::string::npos) << datagram;
     EXPECT_TRUE(Contains(root.EventLog(), expected));
+}
+
+TEST(ServiceLifecycle, ExpiredComputersGoAtTheFirstHourlyCheck) {
+    TIndexerRoot root;
+    // A database prepared beforehand: one computer crawled three weeks ago, one today.
+    TDBConnection connection{root.DatabasePath(), kClientLib, "SYSDBA", "quillborn"};
+    fs::create_directories(fs::path(root.DatabasePath()).parent_path());
+    indexer::CreateDatabaseIfMissing(connection);
+    {
+        db::TDatabase database({kClientLib, root.DatabasePath(), "SYSDBA", "", {}});
+        db::TTransaction transaction(database);
+        db::RunUnitOfWork(transaction, [&] {
+            for (const char* sql :
+                 {"INSERT INTO HOSTS (ID, HOST_NAME, LAST_SCAN) VALUES (1, '\\\\OLD', CURRENT_TIMESTAMP - 21)",
+                  "INSERT INTO HOSTS (ID, HOST_NAME) VALUES (2, '\\\\NEW')",
+                  "INSERT INTO FOLDERS (HOST_ID, ID, NAME) VALUES (1, 1, 'Public')",
+                  "INSERT INTO FILES (FOLDER_ID, FILE_NAME, FILE_EXTN, FILE_SIZE, FILE_DATE, FILE_ATTRS) "
+                  "VALUES (1, 'a.txt', 'TXT', 1, CURRENT_TIMESTAMP, 32)"}) {
+                db::TQuery query(transaction);
+                query.SetSQL(sql);
+                query.Execute();
+            }
+        });
+    }
+    {
+        TIndexerProcess indexer(root, {{"FINDLARK_LOG_ECHO", "1"}});
+        ASSERT_TRUE(indexer.WaitReady()) << ReadFile(root.OutputPath());
+        EXPECT_TRUE(WaitUntil([&] { return ReadFile(root.OutputPath()).find("DB cleanup") != std::string::npos; }, 60s));
+        EXPECT_EQ(indexer.Stop(), 0);
+    }
+    EXPECT_TRUE(Contains(root.EventLog(), "Helper: DB cleanup: 1 computers have been deleted"));
+    db::TDatabase database({kClientLib, root.DatabasePath(), "SYSDBA", "", {}});
+    db::TTransaction transaction(database);
+    db::RunUnitOfWork(transaction, [&] {
+        db::TQuery query(transaction);
+        query.SetSQL("SELECT (SELECT MIN(HOST_NAME) || COUNT(*) FROM HOSTS), (SELECT COUNT(*) FROM FOLDERS), "
+                     "(SELECT COUNT(*) FROM FILES) FROM RDB$DATABASE");
+        query.Open();
+        EXPECT_EQ(query.AsString(0), "\\\\NEW1");
+        EXPECT_EQ(query.AsInteger(1), 0);
+        EXPECT_EQ(query.AsInteger(2), 0);
+    });
 }
 
 struct FailedStartCase {
