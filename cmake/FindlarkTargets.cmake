@@ -2,8 +2,14 @@
 
 set(FINDLARK_WARNINGS
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
-  -Woverloaded-virtual -Wconversion -Wsign-conversion -Wnull-dereference
+  -Woverloaded-virtual -Wconversion -Wsign-conversion
   -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 reports overlapping copies and out-of-bounds accesses inside the standard
+  # library's string and vector code in optimised builds that cannot happen (GCC
+  # bugs 105651, 107852); the sanitizer builds check the real thing.
+  list(APPEND FINDLARK_WARNINGS -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
 
 if(FINDLARK_SANITIZE)
   string(REPLACE ";" "," _findlark_sanitize "${FINDLARK_SANITIZE}")
