@@ -12,11 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "indexer/crawl/id_generator.h"
-#include "indexer/crawl/index_statements.h"
+#include "bench/index_fill.h"
 #include "indexer/database/database.h"
-#include "indexer/database/query.h"
-#include "indexer/database/unit_of_work.h"
 #include "indexer/storage/connection.h"
 #include "indexer/storage/schema.h"
 
@@ -26,9 +23,6 @@ using namespace findlark;
 using namespace findlark::indexer;
 namespace fs = std::filesystem;
 
-constexpr int kFoldersPerShare = 100;
-constexpr int kFilesPerFolder = 99;  // a share is 10,000 rows: 100 folders and their files
-
 double PeakMegabytes() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -37,7 +31,7 @@ double PeakMegabytes() {
 
 struct TResult {
     double Seconds = 0;
-    long Rows = 0;
+    std::int64_t Rows = 0;
 };
 
 TResult Run(const fs::path& folder, long rows, bool forcedWrites) {
@@ -53,55 +47,13 @@ TResult Run(const fs::path& folder, long rows, bool forcedWrites) {
         database.Connect();
     }
     db::TDatabase database(ConnectionParams(connection));
-    db::TTransaction transaction(database);
-    std::int32_t hostId = 0;
-    db::RunUnitOfWork(transaction, [&] {
-        TIdGenerator hosts(transaction, kHostsGenerator);
-        hostId = hosts.Next();
-        db::TQuery insertHost(transaction);
-        insertHost.SetSQL(kInsertHostSql);
-        insertHost.SetInteger("ID", hostId);
-        insertHost.SetString("HOST_NAME", "\\\\BENCH");
-        insertHost.Execute();
-    });
-
-    TIdGenerator folders(transaction, kFoldersGenerator);
-    db::TQuery insertFolder(transaction), insertFile(transaction);
-    insertFolder.SetSQL(kInsertFolderSql);
-    insertFile.SetSQL(kInsertFileSql);
+    // Shares of 10,001 rows: the share, 100 folders and 9,900 files.
+    TFillShape shape;
+    shape.SharesPerComputer = static_cast<int>((rows + 10000) / 10001);
     const auto start = std::chrono::steady_clock::now();
-    long written = 0;
-    for (int share = 0; written < rows; ++share) {
-        db::RunUnitOfWork(transaction, [&] {
-            const std::int32_t root = folders.Next();
-            insertFolder.SetInteger("HOST_ID", hostId);
-            insertFolder.SetInteger("ID", root);
-            insertFolder.SetString("NAME", "share" + std::to_string(share));
-            insertFolder.SetNull("PARENT_ID");
-            insertFolder.Execute();
-            ++written;
-            for (int f = 0; f < kFoldersPerShare && written < rows; ++f) {
-                const std::int32_t id = folders.Next();
-                insertFolder.SetInteger("ID", id);
-                insertFolder.SetString("NAME", "folder " + std::to_string(f));
-                insertFolder.SetInteger("PARENT_ID", root);
-                insertFolder.Execute();
-                ++written;
-                for (int file = 0; file < kFilesPerFolder && written < rows; ++file) {
-                    insertFile.SetInteger("FOLDER_ID", id);
-                    insertFile.SetString("FILE_NAME", "document " + std::to_string(file) + ".pdf");
-                    insertFile.SetInt64("FILE_SIZE", 1000 + file);
-                    insertFile.SetInteger("ATTRS", 0x20);
-                    insertFile.SetString("FILE_EXTN", "pdf");
-                    insertFile.SetDateTime("FILE_DATE", 45000.5);
-                    insertFile.Execute();
-                    ++written;
-                }
-            }
-        });
-    }
+    const TFillResult result = FillIndex(database, shape);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return {elapsed.count(), written};
+    return {elapsed.count(), result.Rows};
 }
 
 }  // namespace
@@ -118,7 +70,7 @@ int main(int argc, char** argv) {
     for (bool forced : {true, false}) {
         for (long rows : counts) {
             const TResult result = Run(base / "db", rows, forced);
-            std::printf("%-10ld %-13s %10.2f %12.0f %14.1f\n", result.Rows, forced ? "on" : "off", result.Seconds,
+            std::printf("%-10lld %-13s %10.2f %12.0f %14.1f\n", static_cast<long long>(result.Rows), forced ? "on" : "off", result.Seconds,
                         static_cast<double>(result.Rows) / result.Seconds, PeakMegabytes());
             std::fflush(stdout);
         }

@@ -8,6 +8,7 @@
 #include "indexer/service/command_line.h"
 #include "indexer/service/installer.h"
 #include "indexer/service/service_runner.h"
+#include "indexer/smb/smb_session.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ const char* const kUsage =
 
 int main(int argc, char** argv) {
     using namespace findlark::indexer;
+    // The listing helper of a crawl: started by the service itself, never by hand.
+    if (argc == 2 && std::string(argv[1]) == kSmbHelperSwitch) return RunSmbHelper(kSmbHelperSocket);
     BlockStopSignals();
     std::setlocale(LC_ALL, "");
     const std::vector<std::string> arguments(argv + 1, argv + argc);

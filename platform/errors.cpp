@@ -6,6 +6,13 @@ namespace findlark {
 
 EOSError::EOSError(int code, const std::string& message) : Exception(message), FCode(code) {}
 
+std::string EOSError::Reason() const {
+    const std::string text = what();
+    const auto lineBreak = text.find('\n');
+    if (text.starts_with("System Error.") && lineBreak != std::string::npos) return text.substr(lineBreak + 1);
+    return text;
+}
+
 std::string SysErrorMessage(int code) {
     char buffer[256];
     // GNU strerror_r returns the text, which need not be in the buffer.

@@ -23,6 +23,8 @@ class EOSError : public Exception {
 public:
     EOSError(int code, const std::string& message);
     int Code() const noexcept { return FCode; }
+    // The system's own words for the failure, without the "System Error. Code" line.
+    std::string Reason() const;
 
 private:
     int FCode;

@@ -28,11 +28,15 @@ void TThread::Start() {
     if (FStarted.exchange(true))
         throw Exception("The thread was started already");
     try {
-        if (FFreeOnTerminate)
+        if (FFreeOnTerminate) {
             // The object may be gone as soon as the thread runs: touch no member after.
             std::thread(&TThread::Run, this).detach();
-        else
+        } else {
+            // Held while FThread is assigned, so that a body that later frees itself
+            // sees the assignment complete.
+            std::lock_guard lock(FJoinMutex);
             FThread = std::thread(&TThread::Run, this);
+        }
     } catch (const std::system_error& error) {
         FStarted.store(false);
         const int code = error.code().value();
@@ -41,12 +45,19 @@ void TThread::Start() {
 }
 
 void TThread::Run() {
+    FThreadId.store(std::this_thread::get_id());
     try {
         Execute();
     } catch (...) {
         FFatalException = std::current_exception();
     }
     if (FFreeOnTerminate) {
+        {
+            // Set late by the body itself: nobody waits for this thread any more.
+            std::lock_guard lock(FJoinMutex);
+            if (FThread.joinable())
+                FThread.detach();
+        }
         delete this;
         return;
     }
@@ -77,8 +88,8 @@ int TThread::WaitFor() {
 }
 
 void TThread::SetFreeOnTerminate(bool value) {
-    if (FStarted.load())
-        throw Exception("FreeOnTerminate must be set before the thread starts");
+    if (FStarted.load() && FThreadId.load() != std::this_thread::get_id())
+        throw Exception("FreeOnTerminate must be set before the thread starts, or by the thread itself");
     FFreeOnTerminate = value;
 }
 

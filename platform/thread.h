@@ -49,9 +49,10 @@ public:
     bool Finished() const noexcept { return FFinished.load(); }
     int ReturnValue() const noexcept { return FReturnValue.load(); }
 
-    // Set before Start: the object deletes itself when Execute returns.
+    // The object deletes itself when Execute returns. Set before Start, or by the
+    // body itself once it knows that nobody else will wait for it or delete it.
     void SetFreeOnTerminate(bool value);
-    bool FreeOnTerminate() const noexcept { return FFreeOnTerminate; }
+    bool FreeOnTerminate() const noexcept { return FFreeOnTerminate.load(); }
 
     // The exception that escaped Execute, if any; valid after WaitFor.
     std::exception_ptr FatalException() const { return FFatalException; }
@@ -78,7 +79,8 @@ private:
     std::atomic<bool> FStarted{false};
     std::atomic<bool> FFinished{false};
     std::atomic<int> FReturnValue{0};
-    bool FFreeOnTerminate = false;
+    std::atomic<bool> FFreeOnTerminate{false};
+    std::atomic<std::thread::id> FThreadId{};
     std::exception_ptr FFatalException;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "indexer/core/lockable_queue.h"
+#include "indexer/crawl/host_item.h"
 #include "platform/sync.h"
 #include "shared/common/settings.h"
 
@@ -21,6 +22,15 @@ extern TDBConnection GlobalDBConnection;
 
 // Used by the control pipe thread only.
 extern TRuntimeInfo GlobalRuntimeInfo;
+
+class TNetworkBrowser;
+
+// Computers waiting to be crawled, each batch ended by the end marker; guarded by
+// its own lock.
+extern TLockableQueue<THostItem> HostQueue;
+
+// The running network browser, or nothing; guarded by BrowserLock.
+extern TNetworkBrowser* NetworkBrowser;
 
 // Log records waiting for the helper thread to store them; guarded by its own lock.
 extern TLockableQueue<TLogRecord> LogQueue;

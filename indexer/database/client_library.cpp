@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <firebird/Interface.h>
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -11,10 +12,33 @@ namespace findlark::db {
 TClientLibrary::TClientLibrary(Firebird::IMaster* master)
     : FMaster(master), FUtil(master->getUtilInterface()), FProvider(master->getDispatcher()) {}
 
-TClientLibrary& TClientLibrary::Get(const std::string& name) {
-    static std::mutex lock;
+namespace {
+
+std::mutex LibrariesLock;
+std::map<std::string, std::unique_ptr<TClientLibrary>>& Libraries() {
     static std::map<std::string, std::unique_ptr<TClientLibrary>> loaded;
-    std::lock_guard guard(lock);
+    return loaded;
+}
+
+}  // namespace
+
+void ShutdownClientLibraries() noexcept {
+    // Once: the service calls it when it stops, and it runs again at exit.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::lock_guard guard(LibrariesLock);
+        for (auto& [name, library] : Libraries()) {
+            Firebird::IStatus* status = library->Master()->getStatus();
+            Firebird::CheckStatusWrapper wrapper(status);
+            library->Provider()->shutdown(&wrapper, 0, fb_shutrsn_app_stopped);
+            status->dispose();
+        }
+    });
+}
+
+TClientLibrary& TClientLibrary::Get(const std::string& name) {
+    std::lock_guard guard(LibrariesLock);
+    auto& loaded = Libraries();
     if (auto found = loaded.find(name); found != loaded.end()) return *found->second;
 
     void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -29,7 +53,9 @@ TClientLibrary& TClientLibrary::Get(const std::string& name) {
         ::dlclose(handle);
         throw EDatabaseError("The library '" + name + "' is not a database client library");
     }
-    // The library handle stays open for the whole process on purpose (class comment).
+    // The library handle stays open for the whole process on purpose (class comment);
+    // its engine is stopped when the process ends, before anything it uses is gone.
+    if (loaded.empty()) std::atexit(ShutdownClientLibraries);
     auto& library = loaded[name];
     library.reset(new TClientLibrary(entry()));
     return *library;

@@ -47,6 +47,10 @@ private:
     Firebird::IProvider* FProvider;
 };
 
+// Stops the engines of every loaded library (their threads end, their files are
+// closed) before the process ends. No connection may be used afterwards.
+void ShutdownClientLibraries() noexcept;
+
 // A status object for calls of one owner (never shared between threads). Check()
 // turns an error state into EDatabaseError with the engine's formatted message.
 class TStatus {

@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "indexer/core/globals.h"
+#include "indexer/crawl/schedule.h"
+#include "indexer/ping/scheduled_pinging.h"
 #include "indexer/logging/log.h"
 #include "indexer/storage/connection.h"
 #include "indexer/storage/maintenance.h"
@@ -22,7 +24,11 @@ void THelper::DoExecute() {
     while (!Terminated()) {
         FlushLogQueue(*FTR, *FQueryLog);
         if (FCounter % 3600 == 0) RemoveExpiredHosts(*FTR);
-        if (FCounter % 60 == 0) UpdateDbInfo(*FDB);
+        if (FCounter % 60 == 0) {
+            UpdateDbInfo(*FDB);
+            CheckSchedule();
+        }
+        ScheduledPinging(FCounter, *FTR, *this);
         SleepUnlessTerminated(std::chrono::milliseconds(1000));
         ++FCounter;
     }

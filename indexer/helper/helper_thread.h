@@ -1,6 +1,7 @@
 #pragma once
-// The service's clock: once a second it stores the queued log messages; once a
-// minute it refreshes the database figures; once an hour it expires computers.
+// The service's clock: once a second it stores the queued log messages and runs the
+// ping schedule; once a minute it refreshes the database figures and starts due
+// crawls; once an hour it expires computers.
 
 #include <cstdint>
 #include <memory>

@@ -6,6 +6,7 @@
 #include "indexer/config/logon.h"
 #include "indexer/config/settings_store.h"
 #include "indexer/core/globals.h"
+#include "indexer/crawl/crawl_control.h"
 #include "indexer/logging/log.h"
 #include "indexer/storage/connection.h"
 #include "indexer/storage/schema.h"
@@ -25,6 +26,9 @@ TMainClass::TMainClass() {
         UsePrivateEngineLockFolder(GetDataFolder());
         CreateDatabaseIfMissing(GlobalDBConnection);
         FHelper = StartThread<THelper>();
+        FQueueDispatcher = StartThread<TQueueDispatcher>();
+        FPipeComm = StartThread<TPipeComm>();
+        FPipeServ = StartThread<TPipeServ>();
         WriteLogMessage(kSource, "Findlark started successfully", TLogMsgLevel::mlInfo);
     } catch (...) {
         StopResidentThreads();
@@ -53,14 +57,23 @@ TMainClass::~TMainClass() {
 
 void TMainClass::Destroy() {
     FDestroyed = true;
+    if (IsCrawling()) {
+        StopCrawling();
+        WriteLogMessage(kSource, "Crawling forcibly finished", TLogMsgLevel::mlWarning);
+    }
+    FPipeServ.reset();
     WaitForActiveConnections();
+    if (FPipeComm) FPipeComm->SendShutdown();
     StopResidentThreads();
     SaveSettings(TSaveScope::ssFinal);
 }
 
 void TMainClass::StopResidentThreads() {
-    // Resetting the pointer terminates the thread and waits for it; the helper
-    // stores the queued log messages once more on its way out.
+    // Resetting a pointer terminates the thread and waits for it; the helper stores
+    // the queued log messages once more on its way out.
+    FPipeServ.reset();
+    FPipeComm.reset();
+    FQueueDispatcher.reset();
     FHelper.reset();
 }
 

@@ -3,7 +3,10 @@
 // loads the settings, makes sure the database exists and starts the resident
 // threads; destroying it stops them in order and writes the settings back.
 
+#include "indexer/crawl/queue_dispatcher.h"
 #include "indexer/helper/helper_thread.h"
+#include "indexer/pipes/control/pipe_comm.h"
+#include "indexer/pipes/search/pipe_serv.h"
 #include "platform/thread.h"
 
 namespace findlark::indexer {
@@ -25,6 +28,9 @@ private:
     void StopResidentThreads();
 
     TThreadPtr<THelper> FHelper;
+    TThreadPtr<TQueueDispatcher> FQueueDispatcher;
+    TThreadPtr<TPipeComm> FPipeComm;
+    TThreadPtr<TPipeServ> FPipeServ;
     bool FDestroyed = false;
 };
 

@@ -3,9 +3,12 @@
 #include "platform/atomic_file.h"
 #include "platform/hive_text.h"
 #include "platform/registry.h"
-#include "platform/tests/test_support.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_dir.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +16,9 @@
 namespace findlark {
 namespace {
 
-using test::ReadFile;
-using test::TTempFolder;
-using test::WriteFile;
+using testsupport::ReadFile;
+using testsupport::TTempDir;
+using testsupport::WriteFile;
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
@@ -54,7 +57,7 @@ int WaitExit(pid_t pid) {
 
 class HiveStore : public ::testing::Test {
 protected:
-    TTempFolder FTemp;
+    TTempDir FTemp;
     std::string FPath = FTemp / "etc/findlark/system.reg";
 };
 
@@ -74,7 +77,7 @@ TEST_F(HiveStore, RegistryNeverOverwritesMalformedFile) {
     std::filesystem::create_directories(FTemp / "etc/findlark");
     const std::string broken = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\K]\n\"a\"=dword:zz\n";
     WriteFile(FPath, broken);
-    test::TScopedEnv root("FINDLARK_ROOT", FTemp.Path());
+    testsupport::TScopedEnvironment root("FINDLARK_ROOT", FTemp.Path());
     TRegistry registry(TRootKey::rkLocalMachine);
     EXPECT_THROW(registry.OpenKey("Other", true), EHiveFormatError);
     EXPECT_THROW(registry.WriteString("b", "c"), EHiveFormatError);

@@ -1,9 +1,10 @@
 #include "platform/hive_text.h"
 
 #include "platform/hive_store.h"
-#include "platform/tests/test_support.h"
+#include "tests/support/temp_dir.h"
 
 #include <cctype>
+#include <gtest/gtest.h>
 
 namespace findlark {
 namespace {
@@ -98,9 +99,9 @@ class HiveTextMalformed : public ::testing::TestWithParam<TMalformedCase> {};
 // leaves the file as it was.
 TEST_P(HiveTextMalformed, NamesFileAndLineAndIsNotOverwritten) {
     const auto& c = GetParam();
-    test::TTempFolder temp;
+    testsupport::TTempDir temp;
     const std::string path = temp / "system.reg";
-    test::WriteFile(path, c.text);
+    testsupport::WriteFile(path, c.text);
     try {
         LoadHiveFile(path);
         FAIL() << "accepted: " << c.text;
@@ -112,7 +113,7 @@ TEST_P(HiveTextMalformed, NamesFileAndLineAndIsNotOverwritten) {
     }
     EXPECT_THROW(UpdateHiveFile(path, [](THive& hive) { hive.CreateKey("HKEY_LOCAL_MACHINE\\New"); }),
                  EHiveFormatError);
-    EXPECT_EQ(test::ReadFile(path), c.text);
+    EXPECT_EQ(testsupport::ReadFile(path), c.text);
 }
 
 #define HIVE "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\K]\n"

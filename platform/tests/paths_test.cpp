@@ -1,15 +1,18 @@
 #include "platform/paths.h"
 
 #include "platform/errors.h"
-#include "platform/tests/test_support.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_dir.h"
 
+#include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace findlark {
 namespace {
 
-using test::TScopedEnv;
-using test::TTempFolder;
+using testsupport::TScopedEnvironment;
+using testsupport::TTempDir;
 
 struct TRootCase {
     std::optional<std::string> root;
@@ -31,7 +34,7 @@ TEST(Paths, SystemPathsMoveBelowFindlarkRoot) {
         {"/", PamConfigFolderPath, "/etc/pam.d"},
     };
     for (const auto& c : cases) {
-        TScopedEnv root("FINDLARK_ROOT", c.root);
+        TScopedEnvironment root("FINDLARK_ROOT", c.root);
         EXPECT_EQ(c.accessor(), c.expected) << "FINDLARK_ROOT=" << c.root.value_or("(unset)");
     }
 }
@@ -48,16 +51,16 @@ TEST(Paths, UserHiveFollowsXdgConfigHomeAndHome) {
         {"", "/home/ann", "/home/ann/.config/findlark/user.reg"},
         {"relative/cfg", "/home/ann", "/home/ann/.config/findlark/user.reg"},  // XDG ignores it
     };
-    TScopedEnv root("FINDLARK_ROOT", "/elsewhere");  // per-user paths ignore it
+    TScopedEnvironment root("FINDLARK_ROOT", "/elsewhere");  // per-user paths ignore it
     for (const auto& c : cases) {
-        TScopedEnv config("XDG_CONFIG_HOME", c.config);
-        TScopedEnv home("HOME", c.home);
+        TScopedEnvironment config("XDG_CONFIG_HOME", c.config);
+        TScopedEnvironment home("HOME", c.home);
         EXPECT_EQ(UserHivePath(), c.expected);
     }
 }
 
 TEST(Paths, ForceDirectoriesCreatesMissingParents) {
-    TTempFolder temp;
+    TTempDir temp;
     const std::string deep = temp / "a/b/c";
     ForceDirectories(deep);
     ForceDirectories(deep);  // existing is fine
@@ -65,7 +68,7 @@ TEST(Paths, ForceDirectoriesCreatesMissingParents) {
     ASSERT_EQ(::stat(deep.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
 
-    test::WriteFile(temp / "file", "x");
+    testsupport::WriteFile(temp / "file", "x");
     try {
         ForceDirectories(temp / "file/sub");
         FAIL() << "a file in the way must fail";

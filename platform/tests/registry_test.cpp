@@ -1,20 +1,24 @@
 #include "platform/registry.h"
 
 #include "platform/hive_store.h"
-#include "platform/tests/test_support.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_dir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
 
 namespace findlark {
 namespace {
 
-using test::ReadFile;
-using test::TScopedEnv;
-using test::TTempFolder;
+using testsupport::ReadFile;
+using testsupport::TScopedEnvironment;
+using testsupport::TTempDir;
 
 class Registry : public ::testing::Test {
 protected:
-    TTempFolder FTemp;
-    TScopedEnv FRoot{"FINDLARK_ROOT", FTemp / "root"};
-    TScopedEnv FConfig{"XDG_CONFIG_HOME", FTemp / "config"};
+    TTempDir FTemp;
+    TScopedEnvironment FRoot{"FINDLARK_ROOT", FTemp / "root"};
+    TScopedEnvironment FConfig{"XDG_CONFIG_HOME", FTemp / "config"};
     std::string FServiceHive = FTemp / "root/etc/findlark/system.reg";
 };
 

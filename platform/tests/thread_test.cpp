@@ -97,6 +97,37 @@ TEST(Thread, FreeOnTerminateDeletesItself) {
     EXPECT_EQ(done2.get_future().get(), 42);
 }
 
+// Decides inside its body whether it frees itself, as a thread does that is handed
+// over to nobody once its work is done.
+class TLateSelfFreeing : public TThread {
+public:
+    TLateSelfFreeing(bool freeItself, std::promise<void>& deleted) : FFreeItself(freeItself), FDeleted(deleted) {}
+    ~TLateSelfFreeing() override { FDeleted.set_value(); }
+
+protected:
+    void Execute() override {
+        if (FFreeItself) SetFreeOnTerminate(true);
+    }
+
+private:
+    bool FFreeItself;
+    std::promise<void>& FDeleted;
+};
+
+TEST(Thread, BodyMayDecideToFreeItself) {
+    std::promise<void> deleted;
+    auto thread = std::make_unique<TLateSelfFreeing>(true, deleted);
+    thread->Start();
+    static_cast<void>(thread.release());
+    EXPECT_EQ(deleted.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+
+    std::promise<void> kept;
+    auto owned = StartThread<TLateSelfFreeing>(false, kept);
+    owned->WaitFor();
+    EXPECT_NE(kept.get_future().wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+    EXPECT_THROW(owned->SetFreeOnTerminate(true), Exception);  // not from another thread
+}
+
 class TLowPriority : public TThread {
 public:
     int FNice = -100;

@@ -19,61 +19,65 @@ std::string ZlibMessage(const z_stream& stream, int code) {
 
 uInt Slice(std::size_t available) { return static_cast<uInt>(std::min(available, kMaxSlice)); }
 
-// Frees the zlib state on every way out.
-class InflateState {
+// One run of zlib (deflate or inflate) over a whole input buffer into an output buffer
+// the caller grows: owns zlib's state, freed on every way out, feeds the buffers in
+// slices zlib can count and keeps track of how far it has come. A failed start raises
+// TError with zlib's message.
+template <class TError, int (*End)(z_streamp)>
+class ZlibPass {
 public:
-    InflateState() {
-        const int code = inflateInit(&FStream);
-        if (code != Z_OK) throw EZDecompressionError(ZlibMessage(FStream, code));
+    template <class TStart>
+    ZlibPass(TStart start, TBytes& input, TBytes& output) : FInput(input), FOutput(output) {
+        const int code = start(FStream);
+        if (code != Z_OK) throw TError(Message(code));
     }
-    ~InflateState() { inflateEnd(&FStream); }
-    InflateState(const InflateState&) = delete;
-    InflateState& operator=(const InflateState&) = delete;
-    z_stream& Stream() { return FStream; }
+    ~ZlibPass() { End(&FStream); }
+    ZlibPass(const ZlibPass&) = delete;
+    ZlibPass& operator=(const ZlibPass&) = delete;
+
+    // Lets work take what is left of the input and fill the room left in the output.
+    int Run(int (*work)(z_streamp, int), int flush) {
+        FStream.next_in = FInput.data() + FConsumed;
+        FStream.avail_in = Slice(FInput.size() - FConsumed);
+        FStream.next_out = FOutput.data() + FProduced;
+        FStream.avail_out = Slice(FOutput.size() - FProduced);
+        const uInt inBefore = FStream.avail_in;
+        const uInt outBefore = FStream.avail_out;
+        const int code = work(&FStream, flush);
+        FConsumed += inBefore - FStream.avail_in;
+        FProduced += outBefore - FStream.avail_out;
+        return code;
+    }
+
+    // Whether the next Run hands zlib the rest of the input.
+    bool InputEndsInNextSlice() const { return FInput.size() - FConsumed <= kMaxSlice; }
+    std::size_t Consumed() const noexcept { return FConsumed; }
+    std::size_t Produced() const noexcept { return FProduced; }
+    std::string Message(int code) const { return ZlibMessage(FStream, code); }
 
 private:
+    TBytes& FInput;
+    TBytes& FOutput;
     z_stream FStream{};
+    std::size_t FConsumed = 0;
+    std::size_t FProduced = 0;
 };
 
-class DeflateState {
-public:
-    DeflateState() {
-        const int code = deflateInit(&FStream, Z_BEST_COMPRESSION);
-        if (code != Z_OK) throw EZCompressionError(ZlibMessage(FStream, code));
-    }
-    ~DeflateState() { deflateEnd(&FStream); }
-    DeflateState(const DeflateState&) = delete;
-    DeflateState& operator=(const DeflateState&) = delete;
-    z_stream& Stream() { return FStream; }
-
-private:
-    z_stream FStream{};
-};
+using DeflatePass = ZlibPass<EZCompressionError, deflateEnd>;
+using InflatePass = ZlibPass<EZDecompressionError, inflateEnd>;
 
 }  // namespace
 
 void CompressStream(TBytes& data) {
-    DeflateState state;
-    z_stream& stream = state.Stream();
     TBytes output(compressBound(static_cast<uLong>(data.size())));
-    std::size_t consumed = 0;
-    std::size_t produced = 0;
+    DeflatePass pass([](z_stream& stream) { return deflateInit(&stream, Z_BEST_COMPRESSION); }, data, output);
     for (;;) {
-        if (produced == output.size()) output.resize(output.size() * 2);
-        stream.next_in = data.data() + consumed;
-        stream.avail_in = Slice(data.size() - consumed);
-        stream.next_out = output.data() + produced;
-        stream.avail_out = Slice(output.size() - produced);
-        const uInt inBefore = stream.avail_in;
-        const uInt outBefore = stream.avail_out;
-        const bool last = data.size() - consumed == inBefore;
-        const int code = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-        consumed += inBefore - stream.avail_in;
-        produced += outBefore - stream.avail_out;
+        if (pass.Produced() == output.size()) output.resize(output.size() * 2);
+        const int code = pass.Run(deflate, pass.InputEndsInNextSlice() ? Z_FINISH : Z_NO_FLUSH);
         if (code == Z_STREAM_END) break;
-        if (code != Z_OK && code != Z_BUF_ERROR) throw EZCompressionError(ZlibMessage(stream, code));
+        if (code != Z_OK && code != Z_BUF_ERROR) throw EZCompressionError(pass.Message(code));
     }
-    output.resize(produced);
+    output.resize(pass.Produced());
     data.swap(output);
 }
 
@@ -86,37 +90,26 @@ void DecompressStream(TBytes& data, std::size_t maxInflatedSize) {
     const std::size_t capacity =
         maxInflatedSize < std::numeric_limits<std::size_t>::max() ? maxInflatedSize + 1
                                                                   : maxInflatedSize;
-    InflateState state;
-    z_stream& stream = state.Stream();
     TBytes output;
-    std::size_t consumed = 0;
-    std::size_t produced = 0;
+    InflatePass pass([](z_stream& stream) { return inflateInit(&stream); }, data, output);
     for (;;) {
-        if (produced == output.size()) {
-            if (produced > maxInflatedSize) throw tooBig();
-            const std::size_t growth = std::max(kInflateStep, produced);
-            output.resize(produced + std::min(growth, capacity - produced));
+        if (pass.Produced() == output.size()) {
+            if (pass.Produced() > maxInflatedSize) throw tooBig();
+            const std::size_t growth = std::max(kInflateStep, pass.Produced());
+            output.resize(pass.Produced() + std::min(growth, capacity - pass.Produced()));
         }
-        stream.next_in = data.data() + consumed;
-        stream.avail_in = Slice(data.size() - consumed);
-        stream.next_out = output.data() + produced;
-        stream.avail_out = Slice(output.size() - produced);
-        const uInt inBefore = stream.avail_in;
-        const uInt outBefore = stream.avail_out;
-        const int code = inflate(&stream, Z_NO_FLUSH);
-        consumed += inBefore - stream.avail_in;
-        produced += outBefore - stream.avail_out;
+        const int code = pass.Run(inflate, Z_NO_FLUSH);
         if (code == Z_STREAM_END) break;
         if (code == Z_OK) continue;
-        if (code == Z_BUF_ERROR && produced == output.size()) continue;  // needs more room
-        if (code == Z_BUF_ERROR && consumed == data.size())
+        if (code == Z_BUF_ERROR && pass.Produced() == output.size()) continue;  // needs more room
+        if (code == Z_BUF_ERROR && pass.Consumed() == data.size())
             throw EZDecompressionError("Unexpected end of compressed data");
-        throw EZDecompressionError(ZlibMessage(stream, code));
+        throw EZDecompressionError(pass.Message(code));
     }
-    if (produced > maxInflatedSize) throw tooBig();
-    if (consumed != data.size())
+    if (pass.Produced() > maxInflatedSize) throw tooBig();
+    if (pass.Consumed() != data.size())
         throw EZDecompressionError("Unexpected data after the end of the compressed stream");
-    output.resize(produced);
+    output.resize(pass.Produced());
     data.swap(output);
 }
 

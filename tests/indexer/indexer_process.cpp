@@ -1,17 +1,35 @@
 #include "tests/indexer/indexer_process.h"
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include "indexer/database/database.h"
 #include "indexer/database/query.h"
 #include "indexer/database/transaction.h"
+#include "indexer/database/unit_of_work.h"
+#include "indexer/storage/schema.h"
+#include "platform/ipc/socket.h"
 #include "tests/support/firebird_env.h"
 
 namespace findlark::testsupport {
 
 std::string IndexerProgram() { return FINDLARK_INDEXER_PROGRAM; }
 
-TIndexerRoot::TIndexerRoot() {
+namespace {
+
+// A port nobody listens on now (the kernel's choice for an ephemeral bind).
+std::uint16_t FreePort() {
+    const std::vector<TSocket> listeners = ListenTcp(0);
+    sockaddr_in6 address{};
+    socklen_t size = sizeof address;
+    ::getsockname(listeners.front().Descriptor(), reinterpret_cast<sockaddr*>(&address), &size);
+    return ntohs(address.sin6_port);
+}
+
+}  // namespace
+
+TIndexerRoot::TIndexerRoot() : FSearchPort(FreePort()) {
     UsePrivateFirebird();
     FSystemLog = std::make_unique<TDatagramSink>(Path("dev/log"));
     FReadiness = std::make_unique<TDatagramSink>(Path("notify.sock"));
@@ -26,17 +44,38 @@ std::string TIndexerRoot::ReadLogFile() const {
 }
 
 std::map<std::string, std::string> TIndexerRoot::Environment(const std::map<std::string, std::string>& extra) const {
-    std::map<std::string, std::string> environment{
-        {"FINDLARK_ROOT", Root().string()},
-        {"FIREBIRD", UsePrivateFirebird()},
-        {"NOTIFY_SOCKET", FReadiness->Path()},
-    };
+    std::map<std::string, std::string> environment = ClientEnvironment();
+    environment["FIREBIRD"] = UsePrivateFirebird();
+    environment["NOTIFY_SOCKET"] = FReadiness->Path();
     for (const auto& [name, value] : extra) environment[name] = value;
     return environment;
 }
 
+std::map<std::string, std::string> TIndexerRoot::ClientEnvironment() const {
+    return {{"FINDLARK_ROOT", Root().string()}, {"FINDLARK_SEARCH_PORT", std::to_string(FSearchPort)}};
+}
+
 TRunResult TIndexerRoot::RunSwitches(const std::vector<std::string>& switches) const {
     return RunProgram(IndexerProgram(), switches, Environment());
+}
+
+void TIndexerRoot::PrepareDatabase(const std::function<void(db::TDatabase&)>& filler) const {
+    std::filesystem::create_directories(std::filesystem::path(DatabasePath()).parent_path());
+    indexer::CreateDatabaseIfMissing({DatabasePath(), kClientLib, "SYSDBA", "quillborn"});
+    db::TDatabase database({kClientLib, DatabasePath(), "SYSDBA", "", {}});
+    filler(database);
+}
+
+void TIndexerRoot::ExecuteOnDatabase(const std::vector<std::string>& statements) const {
+    db::TDatabase database({kClientLib, DatabasePath(), "SYSDBA", "", {}});
+    db::TTransaction transaction(database);
+    db::RunUnitOfWork(transaction, [&] {
+        for (const std::string& sql : statements) {
+            db::TQuery query(transaction);
+            query.SetSQL(sql);
+            query.Execute();
+        }
+    });
 }
 
 std::vector<std::string> TIndexerRoot::EventLog() const {

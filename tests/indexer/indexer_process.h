@@ -4,7 +4,9 @@
 // ($NOTIFY_SOCKET) and a private database engine configuration.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +15,10 @@
 #include "tests/support/child_process.h"
 #include "tests/support/datagram_sink.h"
 #include "tests/support/temp_dir.h"
+
+namespace findlark::db {
+class TDatabase;
+}
 
 namespace findlark::testsupport {
 
@@ -35,8 +41,13 @@ public:
     std::string ReadHive() const;
     std::string ReadLogFile() const;  // empty when there is none
 
-    // The environment of the indexer: FINDLARK_ROOT, the private engine folders and
-    // NOTIFY_SOCKET, plus the extra variables.
+    // A TCP port for the search socket that was free when the root was made.
+    std::uint16_t SearchPort() const noexcept { return FSearchPort; }
+
+    // The environment of the indexer: FINDLARK_ROOT, the private engine folders,
+    // FINDLARK_SEARCH_PORT and NOTIFY_SOCKET, plus the extra variables. Clients in
+    // the test process use the first and third too.
+    std::map<std::string, std::string> ClientEnvironment() const;
     std::map<std::string, std::string> Environment(const std::map<std::string, std::string>& extra = {}) const;
 
     // Forgets the readiness messages of earlier runs.
@@ -51,6 +62,12 @@ public:
     // Runs the indexer with switches to its end; status and output.
     TRunResult RunSwitches(const std::vector<std::string>& switches) const;
 
+    // Creates the service's database before its first start and hands a connection to
+    // it to the filler (the service must not run).
+    void PrepareDatabase(const std::function<void(db::TDatabase&)>& filler) const;
+    // Runs statements on the database in one transaction (the service must not run).
+    void ExecuteOnDatabase(const std::vector<std::string>& statements) const;
+
     // The messages of the EVENTLOG table in storage order, which is the order they
     // were written in for a table that nothing deleted from (the indexer must be
     // stopped).
@@ -60,6 +77,7 @@ private:
     TTempDir FFolder;
     std::unique_ptr<TDatagramSink> FSystemLog;
     std::unique_ptr<TDatagramSink> FReadiness;
+    std::uint16_t FSearchPort = 0;
 };
 
 // One run of the service in the foreground.

@@ -94,25 +94,12 @@ TEST(ServiceLifecycle, ErrorsReachTheLogFileTheSystemLogAndTheTable) {
 TEST(ServiceLifecycle, ExpiredComputersGoAtTheFirstHourlyCheck) {
     TIndexerRoot root;
     // A database prepared beforehand: one computer crawled three weeks ago, one today.
-    TDBConnection connection{root.DatabasePath(), kClientLib, "SYSDBA", "quillborn"};
-    fs::create_directories(fs::path(root.DatabasePath()).parent_path());
-    indexer::CreateDatabaseIfMissing(connection);
-    {
-        db::TDatabase database({kClientLib, root.DatabasePath(), "SYSDBA", "", {}});
-        db::TTransaction transaction(database);
-        db::RunUnitOfWork(transaction, [&] {
-            for (const char* sql :
-                 {"INSERT INTO HOSTS (ID, HOST_NAME, LAST_SCAN) VALUES (1, '\\\\OLD', CURRENT_TIMESTAMP - 21)",
-                  "INSERT INTO HOSTS (ID, HOST_NAME) VALUES (2, '\\\\NEW')",
-                  "INSERT INTO FOLDERS (HOST_ID, ID, NAME) VALUES (1, 1, 'Public')",
-                  "INSERT INTO FILES (FOLDER_ID, FILE_NAME, FILE_EXTN, FILE_SIZE, FILE_DATE, FILE_ATTRS) "
-                  "VALUES (1, 'a.txt', 'TXT', 1, CURRENT_TIMESTAMP, 32)"}) {
-                db::TQuery query(transaction);
-                query.SetSQL(sql);
-                query.Execute();
-            }
-        });
-    }
+    root.PrepareDatabase([](db::TDatabase&) {});
+    root.ExecuteOnDatabase({"INSERT INTO HOSTS (ID, HOST_NAME, LAST_SCAN) VALUES (1, '\\\\OLD', CURRENT_TIMESTAMP - 21)",
+                            "INSERT INTO HOSTS (ID, HOST_NAME) VALUES (2, '\\\\NEW')",
+                            "INSERT INTO FOLDERS (HOST_ID, ID, NAME) VALUES (1, 1, 'Public')",
+                            "INSERT INTO FILES (FOLDER_ID, FILE_NAME, FILE_EXTN, FILE_SIZE, FILE_DATE, FILE_ATTRS) "
+                            "VALUES (1, 'a.txt', 'TXT', 1, CURRENT_TIMESTAMP, 32)"});
     {
         TIndexerProcess indexer(root, {{"FINDLARK_LOG_ECHO", "1"}});
         ASSERT_TRUE(indexer.WaitReady()) << ReadFile(root.OutputPath());

@@ -11,11 +11,15 @@ namespace findlark::testsupport {
 class TScopedEnvironment {
 public:
     explicit TScopedEnvironment(const std::map<std::string, std::string>& variables);
+    // Sets one variable, or without a value removes it.
+    TScopedEnvironment(const std::string& name, const std::optional<std::string>& value);
     ~TScopedEnvironment();
     TScopedEnvironment(const TScopedEnvironment&) = delete;
     TScopedEnvironment& operator=(const TScopedEnvironment&) = delete;
 
 private:
+    void Set(const std::string& name, const std::optional<std::string>& value);
+
     std::map<std::string, std::optional<std::string>> FPrevious;
 };
 

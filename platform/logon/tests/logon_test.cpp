@@ -1,7 +1,9 @@
 #include "platform/logon/logon.h"
 
 #include "platform/errors.h"
-#include "platform/tests/test_support.h"
+#include "tests/support/pam_fixture.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_dir.h"
 
 #include <atomic>
 #include <filesystem>
@@ -13,40 +15,18 @@
 namespace findlark {
 namespace {
 
-// A private PAM configuration below FINDLARK_ROOT whose password check is a script
-// reading a fixture file of test users, so that no system account is involved.
+// A private PAM configuration below FINDLARK_ROOT for the test users, so that no
+// system account is involved.
 class Logon : public ::testing::Test {
 protected:
     Logon() : FRoot("FINDLARK_ROOT", FFolder.Path()) {
-        test::WriteFile(FFolder / "users",
-                        "crawler:s3cret pass\n"
-                        "guest:\n"
-                        "jürgen:Grüße 'n\" $x\n");
-        test::WriteFile(FFolder / "check",
-                        "#!/bin/sh\n"
-                        "# The password arrives on standard input, ended by a NUL.\n"
-                        "password=$(tr -d '\\000')\n"
-                        "while IFS= read -r line; do\n"
-                        "  if [ \"${line%%:*}\" = \"$PAM_USER\" ]; then\n"
-                        "    [ \"${line#*:}\" = \"$password\" ] && exit 0\n"
-                        "    exit 1\n"
-                        "  fi\n"
-                        "done < '" + FFolder.Path() + "/users'\n"
-                        "exit 1\n");
-        std::filesystem::permissions(FFolder / "check", std::filesystem::perms::owner_all);
-        std::filesystem::create_directories(FFolder / "etc/pam.d");
-        // pam_exec fails with "System error"; a failed check falls through to
-        // pam_deny instead, which fails as a real password module does.
-        test::WriteFile(FFolder / "etc/pam.d/findlark",
-                        "auth [success=1 default=ignore] pam_exec.so expose_authtok quiet " + FFolder.Path() +
-                            "/check\n"
-                            "auth requisite pam_deny.so\n"
-                            "auth required pam_permit.so\n"
-                            "account required pam_permit.so\n");
+        testsupport::WritePamUsers(FFolder.Path(), {{"crawler", "s3cret pass"},
+                                                    {"guest", ""},
+                                                    {"jürgen", "Grüße 'n\" $x"}});
     }
 
-    test::TTempFolder FFolder;
-    test::TScopedEnv FRoot;
+    testsupport::TTempDir FFolder;
+    testsupport::TScopedEnvironment FRoot;
 };
 
 TEST_F(Logon, RightPasswordGivesATokenWithTheCredentials) {

@@ -2,7 +2,8 @@
 #include "platform/service/process.h"
 
 #include "platform/errors.h"
-#include "platform/tests/test_support.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_dir.h"
 
 #include <csignal>
 #include <cstring>
@@ -91,12 +92,12 @@ private:
 
 TEST(Notify, SendsReadyAndStoppingToNotifySocket) {
     {
-        test::TScopedEnv none("NOTIFY_SOCKET", std::nullopt);
+        testsupport::TScopedEnvironment none("NOTIFY_SOCKET", std::nullopt);
         EXPECT_FALSE(NotifyReady());
     }
-    test::TTempFolder folder;
+    testsupport::TTempDir folder;
     TNotifyReceiver receiver(folder / "notify");
-    test::TScopedEnv socket("NOTIFY_SOCKET", folder / "notify");
+    testsupport::TScopedEnvironment socket("NOTIFY_SOCKET", folder / "notify");
     EXPECT_TRUE(NotifyReady());
     EXPECT_EQ(receiver.Receive(), "READY=1");
     EXPECT_TRUE(NotifyStopping());

@@ -3,7 +3,8 @@
 #include "platform/errors.h"
 #include "platform/service/process_identity.h"
 #include "platform/service/service_files.h"
-#include "platform/tests/test_support.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_dir.h"
 
 #include <csignal>
 #include <filesystem>
@@ -40,12 +41,12 @@ bool Exists(const std::string& path) {
 }
 
 pid_t RecordedPid(const std::string& name) {
-    const std::string text = test::ReadFile(PidFilePath(name));
+    const std::string text = testsupport::ReadFile(PidFilePath(name));
     return text.empty() ? 0 : std::stoi(text);
 }
 
 std::vector<std::string> CommandLineOf(pid_t pid) {
-    const std::string text = test::ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+    const std::string text = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
     std::vector<std::string> arguments;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -66,7 +67,7 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(FFolder / "run/findlark", ignored)) {
             if (entry.path().extension() != ".pid")
                 continue;
-            const std::string text = test::ReadFile(entry.path().string());
+            const std::string text = testsupport::ReadFile(entry.path());
             const pid_t pid = static_cast<pid_t>(std::atoi(text.c_str()));
             if (pid > 0 && ProcessRunsProgram(pid, Fixture))
                 ::kill(pid, SIGKILL);
@@ -85,8 +86,8 @@ protected:
         return config;
     }
 
-    test::TTempFolder FFolder;
-    test::TScopedEnv FRoot;
+    testsupport::TTempDir FFolder;
+    testsupport::TScopedEnvironment FRoot;
     TStandaloneServiceManager FManager;
 };
 
@@ -154,7 +155,7 @@ TEST_F(StandaloneManager, RunsAServiceDetachedWithTheCallersEnvironment) {
     FManager.CreateService(Name, Config(arguments));
     {
         // A NOTIFY_SOCKET of the caller's own manager must not reach the service.
-        test::TScopedEnv notify("NOTIFY_SOCKET", "/nonexistent/notify");
+        testsupport::TScopedEnvironment notify("NOTIFY_SOCKET", "/nonexistent/notify");
         FManager.StartService(Name);
     }
     EXPECT_EQ(FManager.QueryServiceStatus(Name), TServiceState::svRunning);
@@ -163,7 +164,7 @@ TEST_F(StandaloneManager, RunsAServiceDetachedWithTheCallersEnvironment) {
     EXPECT_EQ(CommandLineOf(pid), Config(arguments).Command);
     EXPECT_NE(::getsid(pid), ::getsid(0));
     ASSERT_TRUE(Eventually([&] { return Exists(report); }));
-    EXPECT_EQ(test::ReadFile(report), "root=" + FFolder.Path() + "\ncwd=/\nfds=0,1,2\nnotify=\n");
+    EXPECT_EQ(testsupport::ReadFile(report), "root=" + FFolder.Path().string() + "\ncwd=/\nfds=0,1,2\nnotify=\n");
 
     try {
         FManager.StartService(Name);
@@ -191,13 +192,13 @@ TEST_F(StandaloneManager, StateFollowsThePidAndThePhaseRecords) {
         {"stopping\n", TServiceState::svStopPending},
     };
     for (const auto& c : cases) {
-        test::WriteFile(StateFilePath(Name), c.phase);
+        testsupport::WriteFile(StateFilePath(Name), c.phase);
         EXPECT_EQ(FManager.QueryServiceStatus(Name), c.state) << c.phase;
     }
     // Pid files whose process is gone or is another program read as stopped.
     for (const std::string& record : {std::string("999999999\n"), std::string("garbage\n"), std::string("-1\n"),
                                      std::to_string(::getpid()) + "\n"}) {
-        test::WriteFile(PidFilePath(Name), record);
+        testsupport::WriteFile(PidFilePath(Name), record);
         EXPECT_EQ(FManager.QueryServiceStatus(Name), TServiceState::svStopped) << record;
     }
     ::kill(pid, SIGKILL);
@@ -215,7 +216,7 @@ TEST_F(StandaloneManager, NotifyingServiceRunsOnceItReportsReady) {
     EXPECT_EQ(FManager.QueryServiceStatus(Name), TServiceState::svRunning);
     EXPECT_FALSE(Exists(StateFilePath(Name)));
     EXPECT_FALSE(Exists(NotifySocketPath(Name)));
-    EXPECT_EQ(test::ReadFile(report), "root=" + FFolder.Path() + "\ncwd=/\nfds=0,1,2\nnotify=" +
+    EXPECT_EQ(testsupport::ReadFile(report), "root=" + FFolder.Path().string() + "\ncwd=/\nfds=0,1,2\nnotify=" +
                                           NotifySocketPath(Name) + "\n");
     EXPECT_TRUE(FManager.StopService(Name, 30s));
 }

@@ -2,7 +2,8 @@
 
 #include "platform/errors.h"
 #include "platform/service/service_files.h"
-#include "platform/tests/test_support.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_dir.h"
 
 #include <filesystem>
 #include <gmock/gmock.h>
@@ -21,18 +22,18 @@ const std::string Name = "FindlarkWebServer";
 class SystemdManager : public ::testing::Test {
 protected:
     SystemdManager() : FRoot("FINDLARK_ROOT", FFolder.Path()), FManager(FFolder / "systemctl") {
-        test::WriteFile(FFolder / "systemctl",
-                        "#!/bin/sh\n"
-                        "echo \"$*\" >> '" + FFolder.Path() + "/calls'\n"
-                        "if [ -e '" + FFolder.Path() + "/fail' ]; then cat '" + FFolder.Path() + "/fail' >&2; exit 1; fi\n"
-                        "if [ \"$1\" = show ]; then cat '" + FFolder.Path() + "/state'; fi\n");
+        testsupport::WriteFile(FFolder / "systemctl",
+                               "#!/bin/sh\n"
+                               "echo \"$*\" >> '" + FFolder / "calls" + "'\n"
+                               "if [ -e '" + FFolder / "fail" + "' ]; then cat '" + FFolder / "fail" + "' >&2; exit 1; fi\n"
+                               "if [ \"$1\" = show ]; then cat '" + FFolder / "state" + "'; fi\n");
         std::filesystem::permissions(FFolder / "systemctl", std::filesystem::perms::owner_all);
         SetState("inactive");
     }
 
-    void SetState(const std::string& state) { test::WriteFile(FFolder / "state", state + "\n"); }
+    void SetState(const std::string& state) { testsupport::WriteFile(FFolder / "state", state + "\n"); }
     std::string Calls() {
-        const std::string calls = test::ReadFile(FFolder / "calls");
+        const std::string calls = testsupport::ReadFile(FFolder / "calls");
         std::filesystem::remove(FFolder / "calls");
         return calls;
     }
@@ -45,8 +46,8 @@ protected:
         return config;
     }
 
-    test::TTempFolder FFolder;
-    test::TScopedEnv FRoot;
+    testsupport::TTempDir FFolder;
+    testsupport::TScopedEnvironment FRoot;
     TSystemdServiceManager FManager;
 };
 
@@ -85,7 +86,7 @@ TEST_F(SystemdManager, StartWaitsStopDoesNotAndFailuresCarrySystemctlsMessage) {
     EXPECT_FALSE(FManager.StopService(Name, 0ms));
     EXPECT_THAT(Calls(), HasSubstr("--no-block stop FindlarkWebServer.service\n"));
 
-    test::WriteFile(FFolder / "fail", "Access denied\n");
+    testsupport::WriteFile(FFolder / "fail", "Access denied\n");
     try {
         FManager.StopService(Name, 0ms);
         ADD_FAILURE() << "no error";
@@ -96,7 +97,7 @@ TEST_F(SystemdManager, StartWaitsStopDoesNotAndFailuresCarrySystemctlsMessage) {
 }
 
 TEST_F(SystemdManager, FailedEnableUndoesTheRegistration) {
-    test::WriteFile(FFolder / "fail", "Failed to enable unit\n");
+    testsupport::WriteFile(FFolder / "fail", "Failed to enable unit\n");
     EXPECT_THROW(FManager.CreateService(Name, Config()), EOSError);
     EXPECT_FALSE(std::filesystem::exists(UnitFilePath(Name)));
 }

@@ -1,7 +1,8 @@
 #include "platform/syslog/system_log.h"
 
-#include "platform/tests/test_support.h"
 #include "platform/utf.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstring>
 #include <filesystem>
@@ -18,7 +19,7 @@ using ::testing::MatchesRegex;
 
 TEST(SystemLog, DatagramHasTheLocalSyslogFormat) {
     {
-        test::TScopedEnv zone("TZ", "UTC");
+        testsupport::TScopedEnvironment zone("TZ", "UTC");
         ::tzset();
         EXPECT_EQ(FormatSyslogDatagram("Findlark", "Findlark: Unexpected startup exception: x", 42, 1700000000),
                   "<27>Nov 14 22:13:20 Findlark[42]: Findlark: Unexpected startup exception: x");
@@ -61,8 +62,8 @@ protected:
         return buffer;
     }
 
-    test::TTempFolder FFolder;
-    test::TScopedEnv FRoot;
+    testsupport::TTempDir FFolder;
+    testsupport::TScopedEnvironment FRoot;
     int FSocket = -1;
 };
 

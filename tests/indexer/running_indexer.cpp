@@ -1,0 +1,24 @@
+#include "tests/indexer/running_indexer.h"
+
+#include <stdexcept>
+
+namespace findlark::testsupport {
+
+TRunningIndexer::~TRunningIndexer() {
+    if (FProcess) Stop();
+}
+
+void TRunningIndexer::Start(const std::map<std::string, std::string>& extra) {
+    FEnvironment = std::make_unique<TScopedEnvironment>(FRoot.ClientEnvironment());
+    FProcess = std::make_unique<TIndexerProcess>(FRoot, extra);
+    if (!FProcess->WaitReady()) throw std::runtime_error("the service did not start: " + ReadFile(FRoot.OutputPath()));
+}
+
+int TRunningIndexer::Stop() {
+    const int status = FProcess->Stop();
+    FProcess.reset();
+    FEnvironment.reset();
+    return status;
+}
+
+}  // namespace findlark::testsupport
