@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <firebird/Interface.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -11,6 +11,10 @@ namespace findlark::db {
 
 TClientLibrary::TClientLibrary(Firebird::IMaster* master)
     : FMaster(master), FUtil(master->getUtilInterface()), FProvider(master->getDispatcher()) {}
+
+bool EDatabaseError::Has(long code) const noexcept {
+    return std::find(FErrorCodes.begin(), FErrorCodes.end(), code) != FErrorCodes.end();
+}
 
 namespace {
 
@@ -21,20 +25,6 @@ std::map<std::string, std::unique_ptr<TClientLibrary>>& Libraries() {
 }
 
 }  // namespace
-
-void ShutdownClientLibraries() noexcept {
-    // Once: the service calls it when it stops, and it runs again at exit.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::lock_guard guard(LibrariesLock);
-        for (auto& [name, library] : Libraries()) {
-            Firebird::IStatus* status = library->Master()->getStatus();
-            Firebird::CheckStatusWrapper wrapper(status);
-            library->Provider()->shutdown(&wrapper, 0, fb_shutrsn_app_stopped);
-            status->dispose();
-        }
-    });
-}
 
 TClientLibrary& TClientLibrary::Get(const std::string& name) {
     std::lock_guard guard(LibrariesLock);
@@ -53,9 +43,7 @@ TClientLibrary& TClientLibrary::Get(const std::string& name) {
         ::dlclose(handle);
         throw EDatabaseError("The library '" + name + "' is not a database client library");
     }
-    // The library handle stays open for the whole process on purpose (class comment);
-    // its engine is stopped when the process ends, before anything it uses is gone.
-    if (loaded.empty()) std::atexit(ShutdownClientLibraries);
+    // The library handle stays open for the whole process on purpose (class comment).
     auto& library = loaded[name];
     library.reset(new TClientLibrary(entry()));
     return *library;
@@ -77,10 +65,16 @@ void TStatus::Check() {
     if ((FWrapper->getState() & Firebird::IStatus::STATE_ERRORS) == 0) return;
     char text[2048] = {};
     FLibrary.Util()->formatStatus(text, sizeof text - 1, FWrapper.get());
+    std::vector<long> codes;
     const ISC_STATUS* errors = FWrapper->getErrors();
-    const long code = errors[0] == isc_arg_gds ? static_cast<long>(errors[1]) : 0;
+    // The vector is pairs of an argument kind and its value (three for a counted
+    // string), ended by isc_arg_end.
+    for (const ISC_STATUS* at = errors; *at != isc_arg_end;) {
+        if (*at == isc_arg_gds) codes.push_back(static_cast<long>(at[1]));
+        at += *at == isc_arg_cstring ? 3 : 2;
+    }
     FWrapper->init();
-    throw EDatabaseError(text, code);
+    throw EDatabaseError(text, std::move(codes));
 }
 
 }  // namespace findlark::db

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/errors.h"
 
@@ -19,12 +20,15 @@ namespace findlark::db {
 
 class EDatabaseError : public Exception {
 public:
-    EDatabaseError(const std::string& message, long errorCode = 0) : Exception(message), FErrorCode(errorCode) {}
+    EDatabaseError(const std::string& message, std::vector<long> errorCodes = {})
+        : Exception(message), FErrorCodes(std::move(errorCodes)) {}
     // The engine's first error code (0 for errors of this layer).
-    long ErrorCode() const noexcept { return FErrorCode; }
+    long ErrorCode() const noexcept { return FErrorCodes.empty() ? 0 : FErrorCodes.front(); }
+    // Whether the engine gave this code anywhere in its error.
+    bool Has(long code) const noexcept;
 
 private:
-    long FErrorCode;
+    std::vector<long> FErrorCodes;
 };
 
 // One loaded client library. Loaded once per name and kept until the process ends:
@@ -46,10 +50,6 @@ private:
     Firebird::IUtil* FUtil;
     Firebird::IProvider* FProvider;
 };
-
-// Stops the engines of every loaded library (their threads end, their files are
-// closed) before the process ends. No connection may be used afterwards.
-void ShutdownClientLibraries() noexcept;
 
 // A status object for calls of one owner (never shared between threads). Check()
 // turns an error state into EDatabaseError with the engine's formatted message.

@@ -2,6 +2,9 @@
 
 #include <firebird/Interface.h>
 
+#include <chrono>
+#include <thread>
+
 #include "indexer/database/client_library.h"
 #include "indexer/database/info_items.h"
 #include "indexer/database/transaction.h"
@@ -38,6 +41,22 @@ TStatus& TDatabase::Status() {
 
 void TDatabase::Connect() {
     if (FAttachment != nullptr) return;
+    // The engine closes a database in the background once its last connection is
+    // gone; a connection made meanwhile is refused with "already opened" until that
+    // is done. It is a matter of moments.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        try {
+            Attach();
+            return;
+        } catch (const EDatabaseError& error) {
+            if (!error.Has(isc_already_opened) || std::chrono::steady_clock::now() >= deadline) throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void TDatabase::Attach() {
     TClientLibrary& library = Library();
     TStatus& status = *FStatus;
     Firebird::IXpbBuilder* dpb =

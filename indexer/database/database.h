@@ -63,6 +63,8 @@ public:
     TStatus& Status();
 
 private:
+    void Attach();
+
     TConnectionParams FParams;
     TClientLibrary* FLibrary = nullptr;
     std::unique_ptr<TStatus> FStatus;

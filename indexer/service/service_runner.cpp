@@ -2,7 +2,6 @@
 
 #include <signal.h>
 
-#include "indexer/database/client_library.h"
 #include "platform/service/notify.h"
 
 namespace findlark::indexer {
@@ -27,10 +26,7 @@ void BlockStopSignals() {
 }
 
 int RunService(TFindlark& module) {
-    if (!module.ServiceStart()) {
-        db::ShutdownClientLibraries();
-        return 1;
-    }
+    if (!module.ServiceStart()) return 1;
     NotifyReady();
     const sigset_t signals = StopSignals();
     int received = 0;
@@ -38,7 +34,6 @@ int RunService(TFindlark& module) {
     }
     NotifyStopping();
     module.ServiceStop();
-    db::ShutdownClientLibraries();
     return 0;
 }
 

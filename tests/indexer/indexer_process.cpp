@@ -91,8 +91,22 @@ std::vector<std::string> TIndexerRoot::EventLog() const {
     return messages;
 }
 
-TIndexerProcess::TIndexerProcess(TIndexerRoot& root, const std::map<std::string, std::string>& extra)
-    : FRoot(root.ForNewRun()), FProcess(IndexerProgram(), {}, root.Environment(extra), root.OutputPath()) {}
+namespace {
+
+std::string ProgramOf(const std::vector<std::string>& command) {
+    return command.empty() ? IndexerProgram() : command.front();
+}
+
+std::vector<std::string> ArgumentsOf(const std::vector<std::string>& command) {
+    return command.empty() ? std::vector<std::string>{} : std::vector<std::string>(command.begin() + 1, command.end());
+}
+
+}  // namespace
+
+TIndexerProcess::TIndexerProcess(TIndexerRoot& root, const std::map<std::string, std::string>& extra,
+                                 const std::vector<std::string>& command)
+    : FRoot(root.ForNewRun()),
+      FProcess(ProgramOf(command), ArgumentsOf(command), root.Environment(extra), root.OutputPath()) {}
 
 bool TIndexerProcess::WaitReady(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

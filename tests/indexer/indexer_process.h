@@ -83,7 +83,10 @@ private:
 // One run of the service in the foreground.
 class TIndexerProcess {
 public:
-    explicit TIndexerProcess(TIndexerRoot& root, const std::map<std::string, std::string>& extra = {});
+    // The command runs the indexer (for example on a computer of the test lab); empty:
+    // the indexer itself.
+    explicit TIndexerProcess(TIndexerRoot& root, const std::map<std::string, std::string>& extra = {},
+                             const std::vector<std::string>& command = {});
 
     // Waits for READY=1; false when the program ended or stayed silent.
     bool WaitReady(std::chrono::milliseconds timeout = std::chrono::seconds(60));

@@ -8,9 +8,9 @@ TRunningIndexer::~TRunningIndexer() {
     if (FProcess) Stop();
 }
 
-void TRunningIndexer::Start(const std::map<std::string, std::string>& extra) {
+void TRunningIndexer::Start(const std::map<std::string, std::string>& extra, const std::vector<std::string>& command) {
     FEnvironment = std::make_unique<TScopedEnvironment>(FRoot.ClientEnvironment());
-    FProcess = std::make_unique<TIndexerProcess>(FRoot, extra);
+    FProcess = std::make_unique<TIndexerProcess>(FRoot, extra, command);
     if (!FProcess->WaitReady()) throw std::runtime_error("the service did not start: " + ReadFile(FRoot.OutputPath()));
 }
 

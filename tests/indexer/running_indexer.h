@@ -17,8 +17,10 @@ public:
     ~TRunningIndexer();
 
     TIndexerRoot& Root() { return FRoot; }
-    // Starts the service and waits until it is ready; raises when it is not.
-    void Start(const std::map<std::string, std::string>& extra = {});
+    const TIndexerRoot& Root() const { return FRoot; }
+    // Starts the service (through the command when one is given) and waits until it
+    // is ready; raises when it is not.
+    void Start(const std::map<std::string, std::string>& extra = {}, const std::vector<std::string>& command = {});
     // Stops it; the exit status.
     int Stop();
 
