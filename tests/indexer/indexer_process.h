@@ -94,6 +94,7 @@ public:
     int Stop(std::chrono::milliseconds timeout = std::chrono::seconds(90));
     // The exit status of a program that ends by itself.
     int WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    pid_t Pid() const noexcept { return FProcess.Pid(); }
 
 private:
     TIndexerRoot& FRoot;

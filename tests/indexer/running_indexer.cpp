@@ -14,6 +14,8 @@ void TRunningIndexer::Start(const std::map<std::string, std::string>& extra, con
     if (!FProcess->WaitReady()) throw std::runtime_error("the service did not start: " + ReadFile(FRoot.OutputPath()));
 }
 
+pid_t TRunningIndexer::Pid() const { return FProcess ? FProcess->Pid() : -1; }
+
 int TRunningIndexer::Stop() {
     const int status = FProcess->Stop();
     FProcess.reset();

@@ -23,6 +23,8 @@ public:
     void Start(const std::map<std::string, std::string>& extra = {}, const std::vector<std::string>& command = {});
     // Stops it; the exit status.
     int Stop();
+    // The running service's process.
+    pid_t Pid() const;
 
 private:
     TIndexerRoot FRoot;
