@@ -24,6 +24,12 @@ std::string RescheduledTo(TDateTime now, std::int32_t minutes) {
 
 bool Due(TDateTime anchor, std::int32_t minutes, TDateTime now) { return now >= IncMinute(anchor, minutes); }
 
+// Moves the anchor of one kind of crawl (a field of the run-time settings).
+void SetAnchor(TDateTime TRealTimeSettings::*anchor, TDateTime value) {
+    TSectionGuard guard(SettingsLock);
+    GlobalSettings.RealTime.*anchor = value;
+}
+
 }  // namespace
 
 void CheckSchedule() {
@@ -41,17 +47,11 @@ void CheckSchedule() {
         } else if (Due(settings.RealTime.LastCompleteCrawl, complete, now)) {
             if (IsCrawling()) {
                 Log("Complete crawl is due now but another crawling is currently running", TLogMsgLevel::mlWarning);
-                {
-                    TSectionGuard guard(SettingsLock);
-                    GlobalSettings.RealTime.LastCompleteCrawl = now;
-                }
+                SetAnchor(&TRealTimeSettings::LastCompleteCrawl, now);
                 SaveSettings(TSaveScope::ssRuntime);
                 Log("Complete crawl has been rescheduled to " + RescheduledTo(now, complete), TLogMsgLevel::mlWarning);
             } else {
-                {
-                    TSectionGuard guard(SettingsLock);
-                    GlobalSettings.RealTime.LastCompleteCrawl = 0;
-                }
+                SetAnchor(&TRealTimeSettings::LastCompleteCrawl, 0);
                 Log("Starting complete crawling", TLogMsgLevel::mlInfo);
                 StartCrawling(TCrawlingMode::cmComplete);
             }
@@ -69,16 +69,10 @@ void CheckSchedule() {
     if (!Due(settings.RealTime.LastIncrementalCrawl, incremental, now)) return;
     if (IsCrawling()) {
         Log("Incremental crawl is due now but another crawling is currently running", TLogMsgLevel::mlWarning);
-        {
-            TSectionGuard guard(SettingsLock);
-            GlobalSettings.RealTime.LastIncrementalCrawl = now;
-        }
+        SetAnchor(&TRealTimeSettings::LastIncrementalCrawl, now);
         Log("Incremental crawl has been rescheduled to " + RescheduledTo(now, incremental), TLogMsgLevel::mlWarning);
     } else {
-        {
-            TSectionGuard guard(SettingsLock);
-            GlobalSettings.RealTime.LastIncrementalCrawl = 0;
-        }
+        SetAnchor(&TRealTimeSettings::LastIncrementalCrawl, 0);
         Log("Starting incremental crawling", TLogMsgLevel::mlInfo);
         StartCrawling(TCrawlingMode::cmIncremental);
     }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "indexer/smb/smb_helper_link.h"
 #include "indexer/smb/smb_names.h"
@@ -64,27 +66,36 @@ void ReserveFor(std::vector<T>& records, std::size_t more) {
         records.reserve(std::max(records.size() + more, 2 * records.capacity()));
 }
 
-std::uint32_t ReadShares(std::string_view payload, std::vector<TSmbShare>& shares) {
+// Reads one chunk of a list: its record count, then each record through readRecord,
+// which gives nothing for a record to pass over. Returns the count announced.
+template <class T, class TReadRecord>
+std::uint32_t ReadChunk(std::string_view payload, std::size_t recordMin, std::vector<T>& records,
+                        TReadRecord readRecord) {
     TFrameReader reader(payload);
-    const std::uint32_t count = ChunkCount(reader, smbwire::kShareRecordMin);
-    ReserveFor(shares, count);
+    const std::uint32_t count = ChunkCount(reader, recordMin);
+    ReserveFor(records, count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t type = reader.GetU32();
-        const std::string_view name = reader.GetText();
-        if (type > kShareIpc)
-            throw smbwire::EWireError("share type " + std::to_string(type));
-        if (IsAcceptableSmbName(name))
-            shares.push_back(TSmbShare{std::string(name), type});
+        if (std::optional<T> record = readRecord(reader))
+            records.push_back(std::move(*record));
     }
     reader.ExpectEnd();
     return count;
 }
 
+std::uint32_t ReadShares(std::string_view payload, std::vector<TSmbShare>& shares) {
+    return ReadChunk(payload, smbwire::kShareRecordMin, shares, [](TFrameReader& reader) -> std::optional<TSmbShare> {
+        const std::uint32_t type = reader.GetU32();
+        const std::string_view name = reader.GetText();
+        if (type > kShareIpc)
+            throw smbwire::EWireError("share type " + std::to_string(type));
+        if (!IsAcceptableSmbName(name))
+            return std::nullopt;
+        return TSmbShare{std::string(name), type};
+    });
+}
+
 std::uint32_t ReadEntries(std::string_view payload, std::vector<TSmbEntry>& entries) {
-    TFrameReader reader(payload);
-    const std::uint32_t count = ChunkCount(reader, smbwire::kEntryRecordMin);
-    ReserveFor(entries, count);
-    for (std::uint32_t i = 0; i < count; ++i) {
+    return ReadChunk(payload, smbwire::kEntryRecordMin, entries, [](TFrameReader& reader) -> std::optional<TSmbEntry> {
         const std::uint64_t size = reader.GetU64();
         const std::int64_t seconds = reader.GetI64();
         const std::uint32_t nanoseconds = reader.GetU32();
@@ -92,24 +103,19 @@ std::uint32_t ReadEntries(std::string_view payload, std::vector<TSmbEntry>& entr
         const std::string_view name = reader.GetText();
         if (nanoseconds >= 1000000000u)
             throw smbwire::EWireError("nanoseconds " + std::to_string(nanoseconds));
-        if (IsAcceptableSmbName(name))
-            entries.push_back(TSmbEntry{std::string(name), size, LocalTime(seconds, nanoseconds), attributes});
-    }
-    reader.ExpectEnd();
-    return count;
+        if (!IsAcceptableSmbName(name))
+            return std::nullopt;
+        return TSmbEntry{std::string(name), size, LocalTime(seconds, nanoseconds), attributes};
+    });
 }
 
 std::uint32_t ReadNames(std::string_view payload, std::vector<std::string>& names) {
-    TFrameReader reader(payload);
-    const std::uint32_t count = ChunkCount(reader, smbwire::kNameRecordMin);
-    ReserveFor(names, count);
-    for (std::uint32_t i = 0; i < count; ++i) {
+    return ReadChunk(payload, smbwire::kNameRecordMin, names, [](TFrameReader& reader) -> std::optional<std::string> {
         const std::string_view name = reader.GetText();
-        if (IsAcceptableSmbName(name))
-            names.emplace_back(name);
-    }
-    reader.ExpectEnd();
-    return count;
+        if (!IsAcceptableSmbName(name))
+            return std::nullopt;
+        return std::string(name);
+    });
 }
 
 }  // namespace

@@ -194,7 +194,6 @@ TSocket ListenUnix(const std::string& path, int type, unsigned mode, const std::
 }
 
 std::vector<TSocket> ListenTcp(std::uint16_t port) {
-    static_assert(offsetof(sockaddr_in6, sin6_port) == offsetof(sockaddr_in, sin_port));
     std::vector<TSocket> sockets;
     int lastError = 0;
     for (const int family : {AF_INET6, AF_INET}) {
@@ -225,17 +224,20 @@ std::vector<TSocket> ListenTcp(std::uint16_t port) {
             lastError = errno;
             continue;
         }
-        if (port == 0) {
-            // An ephemeral port: the other family takes the same one.
-            sockaddr_in6 bound{};
-            socklen_t size = sizeof bound;
-            ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&bound), &size);
-            port = ntohs(bound.sin6_port);
-        }
+        if (port == 0) port = LocalPort(socket);  // ephemeral: the other family takes the same one
         sockets.push_back(std::move(socket));
     }
     if (sockets.empty()) RaiseOSError(lastError);
     return sockets;
+}
+
+std::uint16_t LocalPort(const TSocket& socket) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(socket.Descriptor(), reinterpret_cast<sockaddr*>(&address), &length) != 0) RaiseOSError(errno);
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    RaiseOSError(EAFNOSUPPORT);
 }
 
 TSocket Accept(const TSocket& listener) {

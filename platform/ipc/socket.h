@@ -58,6 +58,10 @@ TSocket ListenUnix(const std::string& path, int type, unsigned mode, const std::
 // port for both); at least one must work.
 std::vector<TSocket> ListenTcp(std::uint16_t port);
 
+// The port a bound IPv4 or IPv6 socket has locally (the one the system chose for
+// port 0); other families raise EOSError(EAFNOSUPPORT).
+std::uint16_t LocalPort(const TSocket& socket);
+
 // Accepts a waiting connection; an invalid socket when none was waiting.
 TSocket Accept(const TSocket& listener);
 

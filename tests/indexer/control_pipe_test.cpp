@@ -136,7 +136,16 @@ TEST_F(ControlPipeTest, EventsArePagedNewestFirstAndCleared) {
                           ", CURRENT_TIMESTAMP), 'Old: event " + std::to_string(i) + "', " + std::to_string(i % 3) + ")");
     FService.Root().ExecuteOnDatabase(inserts);
     FService.Start();
-    std::this_thread::sleep_for(1500ms);  // the start's own events are stored within a second
+    // The start's own events are stored by the helper's first cycles, the last of them
+    // at the end of its first ping pass.
+    ASSERT_TRUE(WaitUntil(
+        [] {
+            const std::vector<TControlEvent> events = Call(BuildGetEventsRequest()).Events();
+            return std::any_of(events.begin(), events.end(), [](const TControlEvent& event) {
+                return event.Text == "Helper: Scheduled pinging has been finished";
+            });
+        },
+        60s));
 
     const std::vector<TControlEvent> first = Call(BuildGetEventsRequest()).Events();
     ASSERT_EQ(first.size(), 100u);
@@ -156,8 +165,13 @@ TEST_F(ControlPipeTest, EventsArePagedNewestFirstAndCleared) {
     EXPECT_TRUE(cleared.Root().child("events"));
     EXPECT_TRUE(cleared.Events().empty());
     EXPECT_EQ(Call(TControlCommand::ccStopCrawl).Status(), "OK");  // idle: nothing to stop
-    std::this_thread::sleep_for(1500ms);
-    const std::vector<TControlEvent> after = Call(BuildGetEventsRequest()).Events();
+    std::vector<TControlEvent> after;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            after = Call(BuildGetEventsRequest()).Events();
+            return !after.empty();
+        },
+        30s));
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after.front().Text, "System: Crawling forcibly finished");
 }

@@ -1,8 +1,6 @@
 #include "tests/indexer/indexer_process.h"
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 
 #include "indexer/database/database.h"
 #include "indexer/database/query.h"
@@ -19,13 +17,7 @@ std::string IndexerProgram() { return FINDLARK_INDEXER_PROGRAM; }
 namespace {
 
 // A port nobody listens on now (the kernel's choice for an ephemeral bind).
-std::uint16_t FreePort() {
-    const std::vector<TSocket> listeners = ListenTcp(0);
-    sockaddr_in6 address{};
-    socklen_t size = sizeof address;
-    ::getsockname(listeners.front().Descriptor(), reinterpret_cast<sockaddr*>(&address), &size);
-    return ntohs(address.sin6_port);
-}
+std::uint16_t FreePort() { return LocalPort(ListenTcp(0).front()); }
 
 }  // namespace
 

@@ -5,8 +5,10 @@
 
 #include "platform/errors.h"
 #include "platform/text_case.h"
+#include "tests/lab/lab.h"
 #include "tests/lab/lab_client.h"
 #include "tests/lab/lab_host.h"
+#include "tests/lab/smb_server.h"
 
 namespace findlark::lab {
 namespace {
@@ -97,6 +99,16 @@ bool WaitForBrowseList(const TLabHost& from, const TLabClient& client, const std
             return complete;
         },
         timeout);
+}
+
+const TLabHost& AddBrowsingWorkgroup(TLab& lab, const std::string& workgroup, const TLogon& logon) {
+    auto& master = lab.AddHost("pc1").AddSmbServer({.Workgroup = workgroup, .BrowseMaster = true});
+    auto& member = lab.AddHost("pc2").AddSmbServer({.Workgroup = workgroup, .NetBios = true, .MinProtocol = "NT1"});
+    master.AddUser(logon.User, logon.Password);
+    member.AddUser(logon.User, logon.Password);
+    const auto& browsing = lab.AddHost("pc3");
+    lab.StartServers();
+    return browsing;
 }
 
 }  // namespace findlark::lab

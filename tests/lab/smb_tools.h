@@ -1,6 +1,7 @@
 #pragma once
 // Samba's client tools run on a lab computer with the lab's client configuration:
-// what the SMB servers of the lab show to a client, seen from outside them.
+// what the SMB servers of the lab show to a client, seen from outside them; and a
+// workgroup set up so that its browse list can be read.
 
 #include <chrono>
 #include <string>
@@ -10,6 +11,7 @@
 
 namespace findlark::lab {
 
+class TLab;
 class TLabClient;
 class TLabHost;
 
@@ -48,5 +50,10 @@ bool AnswersNodeStatus(const TLabHost& from, const TLabClient& client, const std
 bool WaitForBrowseList(const TLabHost& from, const TLabClient& client, const std::string& workgroup,
                        const std::vector<std::string>& servers, const TLogon& logon,
                        std::chrono::milliseconds timeout = std::chrono::seconds(90));
+
+// A workgroup whose browse list can be read: "pc1" its browse master, "pc2" a member
+// that announces itself over NetBIOS and SMB1, both with the logon as a user, and
+// "pc3" without a server to browse from. Starts the servers; returns "pc3".
+const TLabHost& AddBrowsingWorkgroup(TLab& lab, const std::string& workgroup, const TLogon& logon);
 
 }  // namespace findlark::lab

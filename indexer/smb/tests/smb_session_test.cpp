@@ -234,12 +234,7 @@ TEST(SmbBrowsingTest, ListsWorkgroupsAndTheirServers) {
     FINDLARK_LAB_REQUIRE("smbd", "smbpasswd", "smbclient", "nmbd", "nmblookup", "smbtree");
     lab::TLab lab;
     const lab::TLogon user{kUser, kPassword};
-    auto& master = lab.AddHost("pc1").AddSmbServer({.Workgroup = "LABWG", .BrowseMaster = true});
-    auto& member = lab.AddHost("pc2").AddSmbServer({.Workgroup = "LABWG", .NetBios = true, .MinProtocol = "NT1"});
-    master.AddUser(user.User, user.Password);
-    member.AddUser(user.User, user.Password);
-    const auto& browsing = lab.AddHost("pc3");
-    lab.StartServers();
+    const auto& browsing = lab::AddBrowsingWorkgroup(lab, "LABWG", user);
     ASSERT_TRUE(lab::WaitForBrowseList(browsing, lab.Client(), "LABWG", {"PC1", "PC2"}, user));
 
     TSmbOptions options;

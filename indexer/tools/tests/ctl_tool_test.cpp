@@ -10,6 +10,7 @@
 
 #include "indexer/tools/command_line.h"
 #include "shared/common/settings_xml.h"
+#include "tests/support/sample_settings.h"
 #include "tests/support/temp_dir.h"
 
 namespace findlark::tools {
@@ -33,20 +34,10 @@ std::string Answer(const std::vector<std::string>& statuses,
     return Serialise(document);
 }
 
+// The settings the scripted service holds: every field set, one file type.
 TSettings CurrentSettings() {
-    TSettings settings;
-    settings.LogonUserName = "crawler";
-    settings.LogonPassword = "secret";
-    settings.NumOfThreads = 10;
-    settings.FileTypesToBeIndexedMode = 1;
+    TSettings settings = testsupport::SampleSettings();
     settings.FileTypesToBeIndexedList = "*.mp3";
-    settings.CompleteCrawlInterval = 24;
-    settings.IncrementalCrawlInterval = 3;
-    settings.PersistenceInterval = 2;
-    settings.PersistenceMultiplier = 2;
-    settings.PingInterval = 60;
-    settings.PingTimeOut = 500;
-    settings.PingRetries = 2;
     return settings;
 }
 

@@ -9,8 +9,8 @@
 
 #include "indexer/tools/command_line.h"
 #include "indexer/tools/text_output.h"
-#include "shared/common/zstream.h"
 #include "shared/searchclient/search_errors.h"
+#include "shared/searchclient/tests/reply_bodies.h"
 #include "shared/valuestream/value_stream_writer.h"
 
 namespace findlark::tools {
@@ -96,33 +96,8 @@ TEST(SearchToolArguments, CommandLinesThatCannotBeFollowed) {
     }
 }
 
-TBytes Compressed(const std::function<void(TValueStreamWriter&)>& write) {
-    TBytes bytes;
-    {
-        TValueStreamWriter writer(bytes);
-        write(writer);
-    }
-    CompressStream(bytes);
-    return bytes;
-}
-
-TBytes SearchBody(const std::vector<TSearchResultRow>& rows) {
-    return Compressed([&rows](TValueStreamWriter& writer) {
-        writer.WriteInteger(1);
-        writer.WriteInteger(7);
-        writer.WriteListBegin();
-        for (const TSearchResultRow& row : rows) {
-            writer.WriteString(row.Path);
-            writer.WriteString(row.Name);
-            writer.WriteInt64(row.Size);
-            writer.WriteDate(row.Date);
-            writer.WriteInteger(static_cast<std::int32_t>(row.Attributes));
-            writer.WriteString(row.Computer);
-            writer.WriteInteger(row.Alive ? 1 : 0);
-        }
-        writer.WriteListEnd();
-    });
-}
+using testsupport::ReplyBody;
+using testsupport::SearchBody;
 
 // Runs the tool against a sender that records what it was asked and answers the body
 // (or raises what answer raises).
@@ -204,7 +179,7 @@ TEST_F(SearchToolRun, FailuresGoToStandardErrorWithTheirReason) {
     EXPECT_EQ(FErr.str(), "findlark-search: ERROR: Invalid extension list\n");
     EXPECT_EQ(FOut.str(), "");
     FErr.str("");
-    EXPECT_EQ(Run({"q"}, [] { return Compressed([](TValueStreamWriter& w) { w.WriteInteger(2); }); }), kExitFailure);
+    EXPECT_EQ(Run({"q"}, [] { return ReplyBody([](TValueStreamWriter& w) { w.WriteInteger(2); }); }), kExitFailure);
     EXPECT_EQ(FErr.str(), "findlark-search: Unsupported stream version\n");
     FErr.str("");
     FRequest.clear();
@@ -220,36 +195,14 @@ TEST_F(SearchToolRun, Help) {
     EXPECT_EQ(FRequest, "");
 }
 
+// The browse reply for host 1: two computers and the folder "sub" (id 12), a subfolder
+// of \\PC1\docs\ (id 10) with its file when that folder is asked for, else a share.
 TBytes BrowseBody(bool withFolder) {
-    return Compressed([withFolder](TValueStreamWriter& writer) {
-        writer.WriteInteger(1);
-        writer.WriteInteger(4);
-        writer.WriteListBegin();
-        writer.WriteInteger(1);
-        writer.WriteString("\\\\PC1");
-        writer.WriteDate(kDate);
-        writer.WriteInteger(1);
-        writer.WriteInteger(2);
-        writer.WriteString("\\\\10.0.0.9");
-        writer.WriteDate(0);
-        writer.WriteInteger(0);
-        writer.WriteListEnd();
-        if (withFolder) {
-            writer.WriteString("\\\\PC1\\docs\\");
-            writer.WriteInteger(2);
-            writer.WriteListBegin();
-            writer.WriteString("a.pdf");
-            writer.WriteInt64(2048);
-            writer.WriteListEnd();
-        }
-        writer.WriteInteger(4);
-        writer.WriteListBegin();
-        writer.WriteInteger(1);
-        writer.WriteInteger(12);
-        writer.WriteString("sub");
-        writer.WriteInteger(withFolder ? 10 : 0);
-        writer.WriteListEnd();
-    });
+    const TBrowseReply reply{{{1, "\\\\PC1", kDate, true}, {2, "\\\\10.0.0.9", 0, false}},
+                             "\\\\PC1\\docs\\",
+                             {{"a.pdf", 2048}},
+                             {{1, 12, "sub", withFolder ? 10 : 0}}};
+    return testsupport::BrowseBody(reply, {1, withFolder ? 10 : -1});
 }
 
 TEST_F(SearchToolRun, BrowseReadable) {

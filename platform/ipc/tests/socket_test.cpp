@@ -1,7 +1,6 @@
 #include "platform/ipc/socket.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -25,14 +24,6 @@ int ErrorOf(const std::function<void()>& action) {
     return 0;
 }
 
-std::uint16_t PortOf(const TSocket& socket) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    ::getsockname(socket.Descriptor(), reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
-                                               : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-}
-
 TEST(Socket, MessagesKeepTheirBoundariesAndTheLimitHolds) {
     testsupport::TTempDir folder;
     const std::string path = folder / "run/control";
@@ -40,6 +31,7 @@ TEST(Socket, MessagesKeepTheirBoundariesAndTheLimitHolds) {
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);  // the group does not exist: owner only
+    EXPECT_EQ(ErrorOf([&] { LocalPort(listener); }), EAFNOSUPPORT);  // no port to a Unix socket
 
     TSocket client = ConnectUnix(path, SOCK_SEQPACKET, 1s);
     TSocket server = Accept(listener);
@@ -57,8 +49,9 @@ TEST(Socket, MessagesKeepTheirBoundariesAndTheLimitHolds) {
 
 TEST(Socket, StreamsDeliverExactCountsOrSayWhyNot) {
     const std::vector<TSocket> listeners = ListenTcp(0);
-    const std::uint16_t port = PortOf(listeners.front());
+    const std::uint16_t port = LocalPort(listeners.front());
     ASSERT_NE(port, 0);
+    for (const TSocket& listener : listeners) EXPECT_EQ(LocalPort(listener), port);  // IPv6 and IPv4 alike
     TSocket client = ConnectTcp("127.0.0.1", port, 2s);
     pollfd waits[2] = {{listeners[0].Descriptor(), POLLIN, 0},
                        {listeners.size() > 1 ? listeners[1].Descriptor() : -1, POLLIN, 0}};
@@ -86,7 +79,7 @@ TEST(Socket, ConnectErrors) {
     testsupport::TTempDir folder;
     EXPECT_EQ(ErrorOf([&] { ConnectUnix(folder / "nothing", SOCK_STREAM, 1s); }), ENOENT);
     std::vector<TSocket> listeners = ListenTcp(0);
-    const std::uint16_t port = PortOf(listeners.front());
+    const std::uint16_t port = LocalPort(listeners.front());
     listeners.clear();
     EXPECT_EQ(ErrorOf([&] { ConnectTcp("127.0.0.1", port, 1s); }), ECONNREFUSED);
     EXPECT_NE(ErrorOf([&] { ConnectTcp("no-such-host.invalid", port, 1s); }), 0);

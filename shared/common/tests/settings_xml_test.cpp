@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "shared/common/datetime.h"
 #include "shared/common/settings_xml.h"
+#include "tests/support/sample_settings.h"
 
 namespace findlark {
 namespace {
@@ -26,35 +27,10 @@ pugi::xml_node Parse(pugi::xml_document& document, const std::string& text) {
     return document.document_element();
 }
 
-// A record where every field differs from every default of the readers.
-TSettings Sample() {
-    TSettings s;
-    s.LogonDomain = "WORKGROUP";
-    s.LogonUserName = "crawler";
-    s.LogonPassword = "secret";
-    s.NumOfThreads = 10;
-    s.FileTypesToBeIndexedMode = 1;
-    s.FileTypesToBeIndexedList = "*.mp3,*.avi";
-    s.ComputersToBeIndexedMode = 3;
-    s.ComputersToBeIndexedList = "\"10.0.0.1 - 10.0.0.9\"";
-    s.SharedFoldersToBeIndexed = 2;
-    s.FoldersToBeIndexedMode = 2;
-    s.FoldersToBeIndexedList = "temp*";
-    s.CompleteCrawlInterval = 5;
-    s.CompleteCrawlMultiplier = 1;
-    s.IncrementalCrawlInterval = 6;
-    s.IncrementalCrawlMultiplier = 3;
-    s.PersistenceInterval = 7;
-    s.PersistenceMultiplier = 1;
-    s.PingMethod = 1;
-    s.PingInterval = 15;
-    s.PingTimeOut = 500;
-    s.PingRetries = 3;
-    return s;
-}
+using testsupport::SampleSettings;
 
 TEST(SettingsXml, WritesEveryElementAndAttributeInOrder) {
-    TSettings s = Sample();
+    TSettings s = SampleSettings();
     s.LogonPassword.clear();  // an empty password is still written
     s.FoldersToBeIndexedList.clear();
     pugi::xml_document document;
@@ -72,7 +48,7 @@ TEST(SettingsXml, WritesEveryElementAndAttributeInOrder) {
 
 TEST(SettingsXml, RoundTripsTextThatNeedsEscapingAndNonAsciiText) {
     indexer::TSettings s;
-    static_cast<TSettings&>(s) = Sample();
+    static_cast<TSettings&>(s) = SampleSettings();
     s.LogonDomain = "D\xC3\x96M\xC3\x84NE";
     s.LogonPassword = "p&<>\"' \t\xE2\x82\xAC\xF0\x9F\x98\x80";
     s.FileTypesToBeIndexedList = "\"a&b\",<x>,\"\xC3\xA4 \xC3\xB6\"";
@@ -90,16 +66,16 @@ TEST(SettingsXml, RoundTripsTextThatNeedsEscapingAndNonAsciiText) {
     EXPECT_EQ(read, s) << text;
 }
 
-// Reads one document into a record that starts as Sample().
+// Reads one document into a record that starts as SampleSettings().
 TSettings ReadSettings(const std::string& xml) {
     pugi::xml_document document;
-    TSettings s = Sample();
+    TSettings s = SampleSettings();
     XmlToSettings(Parse(document, xml), s);
     return s;
 }
 
 TEST(SettingsXml, ElementWithoutChildrenEmptiesOnlyTheStrings) {
-    TSettings expected = Sample();
+    TSettings expected = SampleSettings();
     expected.LogonDomain.clear();
     expected.LogonUserName.clear();
     expected.LogonPassword.clear();

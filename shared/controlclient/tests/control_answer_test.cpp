@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shared/common/settings_xml.h"
+#include "tests/support/sample_settings.h"
 
 namespace findlark {
 namespace {
@@ -61,14 +62,8 @@ std::string GetConfigAnswer(const TSettings& settings, const TRuntimeInfo& info)
 }
 
 TEST(ControlAnswer, GetConfigGivesSettingsAndRuntimeInformation) {
-    TSettings settings;
-    settings.LogonUserName = "crawler";
-    settings.NumOfThreads = 10;
+    TSettings settings = testsupport::SampleSettings();
     settings.FoldersToBeIndexedList = "tmp,\"my docs\"";
-    settings.CompleteCrawlInterval = 24;
-    settings.IncrementalCrawlInterval = 3;
-    settings.PersistenceInterval = 2;
-    settings.PersistenceMultiplier = 2;
     TRuntimeInfo info;
     info.CurrentUserName = "SYSTEM";
     info.LastCompleteCrawl = EncodeDateTime({2015, 6, 1, 12, 34, 56, 0});

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shared/common/settings_xml.h"
+#include "tests/support/sample_settings.h"
 
 namespace findlark {
 namespace {
@@ -35,18 +36,9 @@ TEST(ControlRequest, EveryCommandByItsExactName) {
 }
 
 TEST(ControlRequest, SetConfigCarriesTheSettings) {
-    TSettings settings;
-    settings.LogonDomain = "WORK";
-    settings.LogonUserName = "crawler";
-    settings.LogonPassword = "p<&>\"'w";
-    settings.NumOfThreads = 10;
-    settings.FileTypesToBeIndexedMode = 1;
+    TSettings settings = testsupport::SampleSettings();
+    settings.LogonPassword = "p<&>\"'w";  // markup the document must escape
     settings.FileTypesToBeIndexedList = "*.pdf,\"*.a b\"";
-    settings.ComputersToBeIndexedMode = 3;
-    settings.ComputersToBeIndexedList = "\"10.0.0.1 - 10.0.0.9\"";
-    settings.CompleteCrawlInterval = 24;
-    settings.PersistenceMultiplier = 2;
-    settings.PingTimeOut = 500;
     pugi::xml_document document;
     const pugi::xml_node root = Root(document, BuildSetConfigRequest(settings));
     EXPECT_STREQ(root.child("command").child_value(), "setconfig");

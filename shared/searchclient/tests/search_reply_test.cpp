@@ -8,28 +8,19 @@
 
 #include "shared/common/zstream.h"
 #include "shared/searchclient/search_errors.h"
+#include "shared/searchclient/tests/reply_bodies.h"
 #include "shared/valuestream/reply_body.h"
 #include "shared/valuestream/value_stream_writer.h"
 
 namespace findlark {
 namespace {
 
-using TWrite = std::function<void(TValueStreamWriter&)>;
-
-TBytes RawStream(const TWrite& write) {
-    TBytes bytes;
-    TValueStreamWriter writer(bytes);
-    write(writer);
-    writer.Flush();
-    return bytes;
-}
-
-TBytes Compressed(TBytes raw) {
-    CompressStream(raw);
-    return raw;
-}
-
-TBytes Body(const TWrite& write) { return Compressed(RawStream(write)); }
+using testsupport::BrowseBody;
+using testsupport::Compressed;
+using testsupport::RawStream;
+using testsupport::ReplyBody;
+using testsupport::SearchBody;
+using testsupport::WriteSearchRow;
 
 // The message of what the action raises, checked to be of the type.
 template <class TError>
@@ -42,26 +33,6 @@ std::string MessageOf(const std::function<void()>& action) {
         return std::string("other exception: ") + other.what();
     }
     return "nothing raised";
-}
-
-void WriteRow(TValueStreamWriter& writer, const TSearchResultRow& row) {
-    writer.WriteString(row.Path);
-    writer.WriteString(row.Name);
-    writer.WriteInt64(row.Size);
-    writer.WriteDate(row.Date);
-    writer.WriteInteger(static_cast<std::int32_t>(row.Attributes));
-    writer.WriteString(row.Computer);
-    writer.WriteInteger(row.Alive ? 1 : 0);
-}
-
-TBytes SearchBody(std::int32_t version, std::int32_t fields, const std::vector<TSearchResultRow>& rows) {
-    return Body([&](TValueStreamWriter& writer) {
-        writer.WriteInteger(version);
-        writer.WriteInteger(fields);
-        writer.WriteListBegin();
-        for (const TSearchResultRow& row : rows) WriteRow(writer, row);
-        writer.WriteListEnd();
-    });
 }
 
 const std::vector<TSearchResultRow> kRows{
@@ -77,7 +48,7 @@ TEST(SearchReply, TheEmptySearchHasNoRows) {
 }
 
 TEST(SearchReply, RowsOfEveryValueFormReadBack) {
-    EXPECT_EQ(ReadSearchReply(SearchBody(1, 7, kRows)), kRows);
+    EXPECT_EQ(ReadSearchReply(SearchBody(kRows)), kRows);
 }
 
 TEST(SearchReply, FullNameJoinsComputerPathAndName) {
@@ -97,11 +68,11 @@ TEST(SearchReply, BrokenRepliesAreRefusedWithTheirReason) {
         writer.WriteInteger(1);
         writer.WriteInteger(7);
         writer.WriteListBegin();
-        WriteRow(writer, kRows[1]);
+        WriteSearchRow(writer, kRows[1]);
         writer.WriteListEnd();
     });
     cut.resize(cut.size() - 12);  // ends inside the date of the row
-    TBytes cutZlib = SearchBody(1, 7, kRows);
+    TBytes cutZlib = SearchBody(kRows);
     cutZlib.resize(cutZlib.size() / 2);
     TBytes trailing = RawStream([](TValueStreamWriter& writer) {
         writer.WriteInteger(1);
@@ -111,9 +82,9 @@ TEST(SearchReply, BrokenRepliesAreRefusedWithTheirReason) {
         writer.WriteInteger(0);
     });
     const std::vector<TCase> cases{
-        {"version", SearchBody(2, 7, kRows), "Unsupported stream version"},
-        {"version before fields", SearchBody(0, 6, {}), "Unsupported stream version"},
-        {"fields", SearchBody(1, 6, kRows), "Unexpected number of fields"},
+        {"version", SearchBody(kRows, 2, 7), "Unsupported stream version"},
+        {"version before fields", SearchBody({}, 0, 6), "Unsupported stream version"},
+        {"fields", SearchBody(kRows, 1, 6), "Unexpected number of fields"},
         {"trailing data", Compressed(trailing), "Unexpected data after the end of the reply"},
     };
     for (const TCase& c : cases) {
@@ -122,7 +93,7 @@ TEST(SearchReply, BrokenRepliesAreRefusedWithTheirReason) {
     EXPECT_NE(MessageOf<EValueStreamError>([&] { ReadSearchReply(Compressed(cut)); }), "nothing raised");
     EXPECT_NE(MessageOf<EZDecompressionError>([&] { ReadSearchReply(cutZlib); }), "nothing raised");
     // A string where the size belongs: an unexpected tag.
-    const TBytes wrongTag = Body([](TValueStreamWriter& writer) {
+    const TBytes wrongTag = ReplyBody([](TValueStreamWriter& writer) {
         writer.WriteInteger(1);
         writer.WriteInteger(7);
         writer.WriteListBegin();
@@ -138,43 +109,6 @@ TEST(SearchReply, AnErrorBodyRaisesItsWholeText) {
               "ERROR: Invalid mode range");
     EXPECT_EQ(MessageOf<ESearchServerError>([] { ReadBrowseReply(MakeErrorReply("No <params> node"), {}); }),
               "ERROR: No <params> node");
-}
-
-// A browse reply as the server writes it for the ids.
-TBytes BrowseBody(const TBrowseReply& reply, const TBrowseParams& params, std::int32_t fileFields = 2) {
-    return Body([&](TValueStreamWriter& writer) {
-        writer.WriteInteger(1);
-        writer.WriteInteger(4);
-        writer.WriteListBegin();
-        for (const TBrowseComputer& computer : reply.Computers) {
-            writer.WriteInteger(computer.Id);
-            writer.WriteString(computer.Name);
-            writer.WriteDate(computer.LastScan);
-            writer.WriteInteger(computer.Alive ? 1 : 0);
-        }
-        writer.WriteListEnd();
-        if (params.HostId != -1 && params.FolderId != -1) {
-            writer.WriteString(reply.FolderPath.value_or(""));
-            writer.WriteInteger(fileFields);
-            writer.WriteListBegin();
-            for (const TBrowseFile& file : reply.Files) {
-                writer.WriteString(file.Name);
-                writer.WriteInt64(file.Size);
-            }
-            writer.WriteListEnd();
-        }
-        if (params.HostId != -1) {
-            writer.WriteInteger(4);
-            writer.WriteListBegin();
-            for (const TBrowseFolder& folder : reply.Folders) {
-                writer.WriteInteger(folder.HostId);
-                writer.WriteInteger(folder.FolderId);
-                writer.WriteString(folder.Name);
-                writer.WriteInteger(folder.ParentId);
-            }
-            writer.WriteListEnd();
-        }
-    });
 }
 
 TEST(BrowseReply, ThePartsFollowTheIdsOfTheRequest) {

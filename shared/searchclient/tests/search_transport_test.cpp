@@ -1,7 +1,6 @@
 #include "shared/searchclient/search_transport.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -25,14 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kTestTimeout = 5s;
-
-std::uint16_t PortOf(const TSocket& socket) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    ::getsockname(socket.Descriptor(), reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
-                                               : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-}
 
 void SendBytes(TSocket& connection, const TBytes& bytes) { connection.SendAll(bytes.data(), bytes.size(), kTestTimeout); }
 
@@ -123,14 +114,14 @@ protected:
     // Listeners on a free loopback port, whose name goes to Name.
     std::vector<TSocket> TcpListener(std::string& name) {
         std::vector<TSocket> listeners = ListenTcp(0);
-        name = "127.0.0.1:" + std::to_string(PortOf(listeners.front()));
+        name = "127.0.0.1:" + std::to_string(LocalPort(listeners.front()));
         return listeners;
     }
 
     // A loopback port nobody listens on.
     static std::string ClosedPortName() {
         std::vector<TSocket> listeners = ListenTcp(0);
-        return "127.0.0.1:" + std::to_string(PortOf(listeners.front()));
+        return "127.0.0.1:" + std::to_string(LocalPort(listeners.front()));
     }
 
     // The message of the error SendRequest raises, checked to be of the type.

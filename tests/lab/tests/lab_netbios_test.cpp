@@ -30,13 +30,7 @@ TEST(LabNetbios, BrowseListShowsTheServersOfTheWorkgroup) {
     FINDLARK_LAB_REQUIRE("smbd", "smbpasswd", "smbclient", "nmbd", "nmblookup", "smbtree");
     TLab lab;
     const TLogon user{"alice", "Alice-pw1"};
-    auto& master = lab.AddHost("pc1").AddSmbServer({.Workgroup = "LABWG", .BrowseMaster = true});
-    auto& member = lab.AddHost("pc2").AddSmbServer({.Workgroup = "LABWG", .NetBios = true, .MinProtocol = "NT1"});
-    master.AddUser(user.User, user.Password);
-    member.AddUser(user.User, user.Password);
-    const auto& browsing = lab.AddHost("pc3");
-    lab.StartServers();
-
+    const auto& browsing = AddBrowsingWorkgroup(lab, "LABWG", user);
     EXPECT_TRUE(WaitForBrowseList(browsing, lab.Client(), "LABWG", {"PC1", "PC2"}, user));
 }
 
