@@ -1,9 +1,13 @@
 // The helper process: reads the credentials, then lists what the session asks for
-// and streams each answer in chunks of whole records, one write per chunk. It keeps
-// no state besides the client library's cached connections.
+// and streams each answer in chunks of whole records, one write per chunk. While the
+// session is busy with a folder's entries, it lists the folder the walk will most
+// likely ask for next and keeps that answer ready.
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <optional>
 #include <climits>
 #include <string>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "indexer/smb/smb_session.h"
 #include "indexer/smb/smb_url.h"
 #include "indexer/smb/smb_wire.h"
+#include "indexer/smb/walk_prediction.h"
 #include "platform/utf.h"
 
 namespace findlark::indexer {
@@ -26,11 +31,44 @@ using smbwire::TFrameWriter;
 constexpr int kExitDone = 0;
 constexpr int kExitProtocol = 2;
 
+// Where the frames of an answer go: to the session at once, or into a buffer for an
+// answer kept ready.
+class TFrameSink {
+public:
+    virtual ~TFrameSink() = default;
+    // False when the session is gone.
+    virtual bool Send(const std::string& frame) = 0;
+};
+
+class TChannelSink : public TFrameSink {
+public:
+    explicit TChannelSink(TSmbHelperChannel& channel) : FChannel(channel) {}
+    bool Send(const std::string& frame) override { return FChannel.Send(frame); }
+
+private:
+    TSmbHelperChannel& FChannel;
+};
+
+class TBufferSink : public TFrameSink {
+public:
+    bool Send(const std::string& frame) override {
+        FFrames.push_back(frame);
+        return true;
+    }
+    // Sends what was gathered; false when the session is gone.
+    bool SendTo(TSmbHelperChannel& channel) const {
+        return std::all_of(FFrames.begin(), FFrames.end(), [&](const std::string& frame) { return channel.Send(frame); });
+    }
+
+private:
+    std::vector<std::string> FFrames;
+};
+
 // One answer: records gathered into chunks of one kind, each chunk sent in one write,
 // then the end frame with the number of records.
 class TAnswer {
 public:
-    TAnswer(TSmbHelperChannel& channel, TFrameKind kind) : FChannel(channel), FKind(kind) { StartChunk(); }
+    TAnswer(TFrameSink& channel, TFrameKind kind) : FChannel(channel), FKind(kind) { StartChunk(); }
 
     TFrameWriter& Writer() noexcept { return FWriter; }
 
@@ -86,7 +124,7 @@ private:
         return sent;
     }
 
-    TSmbHelperChannel& FChannel;
+    TFrameSink& FChannel;
     TFrameKind FKind;
     TFrameWriter FWriter;
     std::uint32_t FChunkCount = 0;
@@ -108,7 +146,7 @@ bool ShareType(unsigned int smbcType, std::uint32_t& type) {
     }
 }
 
-bool ListShares(const TSmbClient& client, TSmbHelperChannel& channel, const std::string& url) {
+bool ListShares(const TSmbClient& client, TFrameSink& channel, const std::string& url) {
     TAnswer answer(channel, TFrameKind::fkShares);
     TSmbDirectory directory(client, url);
     if (directory.Error() != 0)
@@ -125,10 +163,14 @@ bool ListShares(const TSmbClient& client, TSmbHelperChannel& channel, const std:
     return answer.End();
 }
 
-bool ListFolder(const TSmbClient& client, TSmbHelperChannel& channel, const std::string& url) {
+// Lists a folder; its subfolders go to subfolders, and listed is set when the folder
+// could be listed.
+bool ListFolder(const TSmbClient& client, TFrameSink& channel, const std::string& url,
+                std::vector<std::string>& subfolders, bool& listed) {
     TAnswer answer(channel, TFrameKind::fkEntries);
     TSmbDirectory directory(client, url);
-    if (directory.Error() != 0)
+    listed = directory.Error() == 0;
+    if (!listed)
         return answer.Fail(client, directory);
     while (const libsmb_file_info* info = directory.NextWithInfo()) {
         if (!Encodable(info->name) || IsDotName(info->name))
@@ -139,13 +181,15 @@ bool ListFolder(const TSmbClient& client, TSmbHelperChannel& channel, const std:
         writer.PutU32(static_cast<std::uint32_t>(info->mtime_ts.tv_nsec));
         writer.PutU32(info->attrs);
         writer.PutText(info->name);
+        if ((info->attrs & kAttrDirectory) != 0)
+            subfolders.emplace_back(info->name);
         if (!answer.Added())
             return false;
     }
     return answer.End();
 }
 
-bool ListNames(const TSmbClient& client, TSmbHelperChannel& channel, const std::string& url, unsigned int wanted) {
+bool ListNames(const TSmbClient& client, TFrameSink& channel, const std::string& url, unsigned int wanted) {
     TAnswer answer(channel, TFrameKind::fkNames);
     TSmbDirectory directory(client, url);
     if (directory.Error() != 0)
@@ -168,34 +212,89 @@ std::vector<std::string> ReadElements(TFrameReader& reader) {
     return elements;
 }
 
-// Answers one request; false when the session is gone.
-bool Serve(const TSmbClient& client, TSmbHelperChannel& channel, TFrameKind kind, const std::string& payload) {
-    TFrameReader reader(payload);
-    switch (kind) {
-    case TFrameKind::fkListShares: {
-        const std::string host(reader.GetText());
-        reader.ExpectEnd();
-        return ListShares(client, channel, SmbUrl({host}));
+// A folder's answer listed ahead of its request.
+struct TReadyAnswer {
+    TFolderPath Path;
+    TBufferSink Frames;
+    std::vector<std::string> Subfolders;
+};
+
+// Serves the requests of one session, listing ahead where the walk is foreseeable.
+class TServer {
+public:
+    TServer(const TSmbClient& client, TSmbHelperChannel& channel) : FClient(client), FChannel(channel) {}
+
+    // Answers one request; false when the session is gone.
+    bool Serve(TFrameKind kind, const std::string& payload) {
+        TFrameReader reader(payload);
+        TChannelSink sink(FChannel);
+        if (kind != TFrameKind::fkListFolder) {
+            FReady.reset();
+            FPrediction.Reset();
+        }
+        switch (kind) {
+        case TFrameKind::fkListShares: {
+            const std::string host(reader.GetText());
+            reader.ExpectEnd();
+            return ListShares(FClient, sink, SmbUrl({host}));
+        }
+        case TFrameKind::fkListFolder: {
+            const TFolderPath elements = ReadElements(reader);
+            reader.ExpectEnd();
+            if (elements.size() < 2)
+                throw smbwire::EWireError("folder request without a share");
+            return ServeFolder(elements, sink);
+        }
+        case TFrameKind::fkListWorkgroups:
+            reader.ExpectEnd();
+            return ListNames(FClient, sink, "smb://", SMBC_WORKGROUP);
+        case TFrameKind::fkListServers: {
+            const std::string workgroup(reader.GetText());
+            reader.ExpectEnd();
+            return ListNames(FClient, sink, "smb://" + SmbUrlEncode(workgroup), SMBC_SERVER);
+        }
+        default:
+            throw smbwire::EWireError("unknown request");
+        }
     }
-    case TFrameKind::fkListFolder: {
-        const auto elements = ReadElements(reader);
-        reader.ExpectEnd();
-        if (elements.size() < 2)
-            throw smbwire::EWireError("folder request without a share");
-        return ListFolder(client, channel, SmbUrl(elements));
+
+    // Lists the folder the walk will most likely ask for next, unless a request is
+    // waiting already.
+    void ListAhead() {
+        const std::optional<TFolderPath> next = FPrediction.Next();
+        if (!next || FChannel.Pending())
+            return;
+        auto ready = std::make_unique<TReadyAnswer>();
+        ready->Path = *next;
+        bool listed = false;
+        ListFolder(FClient, ready->Frames, SmbUrl(*next), ready->Subfolders, listed);
+        // A failure is not kept: asked for, the folder is listed again.
+        if (listed)
+            FReady = std::move(ready);
     }
-    case TFrameKind::fkListWorkgroups:
-        reader.ExpectEnd();
-        return ListNames(client, channel, "smb://", SMBC_WORKGROUP);
-    case TFrameKind::fkListServers: {
-        const std::string workgroup(reader.GetText());
-        reader.ExpectEnd();
-        return ListNames(client, channel, "smb://" + SmbUrlEncode(workgroup), SMBC_SERVER);
+
+private:
+    bool ServeFolder(const TFolderPath& path, TChannelSink& sink) {
+        FPrediction.Requested(path);
+        if (FReady && FReady->Path == path) {
+            const std::unique_ptr<TReadyAnswer> ready = std::move(FReady);
+            FPrediction.Listed(path, std::move(ready->Subfolders));
+            return ready->Frames.SendTo(FChannel);
+        }
+        FReady.reset();
+        std::vector<std::string> subfolders;
+        bool listed = false;
+        const bool sent = ListFolder(FClient, sink, SmbUrl(path), subfolders, listed);
+        if (listed)
+            FPrediction.Listed(path, std::move(subfolders));
+        return sent;
     }
-    default:
-        throw smbwire::EWireError("unknown request");
-    }
-}
+
+    const TSmbClient& FClient;
+    TSmbHelperChannel& FChannel;
+    TWalkPrediction FPrediction;
+    std::unique_ptr<TReadyAnswer> FReady;
+};
 
 TSmbClientSettings ReadHello(const std::string& payload) {
     TFrameReader reader(payload);
@@ -231,9 +330,11 @@ int RunSmbHelper(int socket) {
         if (kind != TFrameKind::fkHello)
             throw smbwire::EWireError("no greeting");
         const TSmbClient client(ReadHello(payload));
+        TServer server(client, channel);
         while (channel.Receive(kind, payload)) {
-            if (!Serve(client, channel, kind, payload))
+            if (!server.Serve(kind, payload))
                 return kExitDone;
+            server.ListAhead();
         }
         return kExitDone;
     } catch (const smbwire::EWireError&) {

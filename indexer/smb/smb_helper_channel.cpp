@@ -1,5 +1,7 @@
 #include "indexer/smb/smb_helper_channel.h"
 
+#include <poll.h>
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,6 +47,11 @@ bool TSmbHelperChannel::Receive(smbwire::TFrameKind& kind, std::string& payload)
     payload.resize(parsed.PayloadSize);
     ReadExactly(payload.data(), payload.size(), false);
     return true;
+}
+
+bool TSmbHelperChannel::Pending() const noexcept {
+    pollfd wait{FSocket, POLLIN, 0};
+    return ::poll(&wait, 1, 0) > 0;
 }
 
 bool TSmbHelperChannel::Send(const std::string& data) noexcept {

@@ -22,6 +22,8 @@ public:
     bool Receive(smbwire::TFrameKind& kind, std::string& payload);
     // Writes all bytes; false when the session is gone.
     bool Send(const std::string& data) noexcept;
+    // Whether a request is waiting to be read.
+    bool Pending() const noexcept;
 
 private:
     bool ReadExactly(char* buffer, std::size_t size, bool endAllowed);
