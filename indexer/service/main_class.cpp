@@ -8,6 +8,7 @@
 #include "indexer/core/globals.h"
 #include "indexer/crawl/crawl_control.h"
 #include "indexer/logging/log.h"
+#include "indexer/pipes/search/active_requests.h"
 #include "indexer/storage/connection.h"
 #include "indexer/storage/schema.h"
 
@@ -83,11 +84,17 @@ void WaitForActiveConnections() {
         WriteLogMessage(kSource, "Shutting down active connections " + std::to_string(active), TLogMsgLevel::mlInfo);
     for (int i = 0; i < 30 && ActiveConnections.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::seconds(1));
     active = ActiveConnections.load();
-    if (active <= 0)
+    if (active <= 0) {
         WriteLogMessage(kSource, "Clean shutdown has been completed", TLogMsgLevel::mlInfo);
-    else
-        WriteLogMessage(kSource, "Unable to shutdown " + std::to_string(active) + " active connections",
-                        TLogMsgLevel::mlWarning);
+        return;
+    }
+    WriteLogMessage(kSource, "Unable to shutdown " + std::to_string(active) + " active connections",
+                    TLogMsgLevel::mlWarning);
+    // The connections still open are cut off, so that no request thread outlives the
+    // service; their threads end within moments.
+    AbortActiveRequests();
+    for (int i = 0; i < 50 && ActiveConnections.load() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 }  // namespace findlark::indexer

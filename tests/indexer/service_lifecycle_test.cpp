@@ -1,16 +1,20 @@
 // The real service program: start, stop, settings, database creation, logging and
 // the install switches.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "tests/indexer/indexer_process.h"
 #include "indexer/database/database.h"
 #include "indexer/database/query.h"
 #include "indexer/database/unit_of_work.h"
 #include "indexer/storage/schema.h"
+#include "platform/ipc/pipe_names.h"
+#include "platform/ipc/socket.h"
 #include "platform/service/service_manager.h"
 #include "tests/support/firebird_env.h"
 #include "tests/support/pam_fixture.h"
@@ -118,6 +122,21 @@ TEST(ServiceLifecycle, ExpiredComputersGoAtTheFirstHourlyCheck) {
         EXPECT_EQ(query.AsInteger(1), 0);
         EXPECT_EQ(query.AsInteger(2), 0);
     });
+}
+
+TEST(ServiceLifecycle, AStopGivesOpenSearchConnectionsThirtySecondsThenCutsThemOff) {
+    TIndexerRoot root;
+    TScopedEnvironment client(root.ClientEnvironment());
+    TIndexerProcess indexer(root, {{"FINDLARK_LOG_ECHO", "1"}});
+    ASSERT_TRUE(indexer.WaitReady());
+    std::vector<TSocket> silent;
+    for (int i = 0; i < 3; ++i) silent.push_back(ConnectUnix(SearchSocketPath(), SOCK_STREAM, 5s));
+    // The three are accepted and wait for their requests.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(indexer.Stop(), 0);
+    const std::string output = ReadFile(root.OutputPath());
+    EXPECT_NE(output.find("System: Shutting down active connections 3"), std::string::npos) << output;
+    EXPECT_NE(output.find("System: Unable to shutdown 3 active connections"), std::string::npos) << output;
 }
 
 struct FailedStartCase {

@@ -6,6 +6,7 @@
 #include "indexer/database/database.h"
 #include "indexer/database/transaction.h"
 #include "indexer/database/unit_of_work.h"
+#include "indexer/pipes/search/active_requests.h"
 #include "indexer/pipes/search/dispatch.h"
 #include "indexer/storage/connection.h"
 #include "shared/valuestream/reply_body.h"
@@ -24,6 +25,7 @@ void TProcessRequest::DoExecute() {
     struct TCountedOut {
         ~TCountedOut() { --ActiveConnections; }
     } countedOut;
+    const TActiveRequest registered(FPipe.Descriptor());
 
     std::array<std::uint8_t, 4> length{};
     FPipe.ReceiveExact(length.data(), length.size(), kPipeTimeout);
