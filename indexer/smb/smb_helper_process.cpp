@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "indexer/smb/smb_session.h"
+#include "platform/errors.h"
+#include "platform/spawn.h"
 
 extern char** environ;
 
@@ -24,66 +26,24 @@ namespace {
     throw ESmbError(code, "Cannot start the SMB helper " + program + ": " + SysErrorMessage(code));
 }
 
-// posix_spawn's file actions and attributes, released on every way out.
-class TSpawnSetup {
-public:
-    explicit TSpawnSetup(const std::string& program) : FProgram(program) {
-        Check(::posix_spawn_file_actions_init(&FActions));
-        if (const int error = ::posix_spawnattr_init(&FAttributes); error != 0) {
-            ::posix_spawn_file_actions_destroy(&FActions);
-            RaiseStartError(FProgram, error);
-        }
-    }
-    ~TSpawnSetup() {
-        ::posix_spawnattr_destroy(&FAttributes);
-        ::posix_spawn_file_actions_destroy(&FActions);
-    }
-    TSpawnSetup(const TSpawnSetup&) = delete;
-    TSpawnSetup& operator=(const TSpawnSetup&) = delete;
-
-    // The socket becomes the helper's kSmbHelperSocket; standard input and output
-    // read and write nothing; every other descriptor above standard error closes.
-    void Descriptors(int socket) {
-        Check(::posix_spawn_file_actions_adddup2(&FActions, socket, kSmbHelperSocket));
-        Check(::posix_spawn_file_actions_addopen(&FActions, 0, "/dev/null", O_RDONLY, 0));
-        Check(::posix_spawn_file_actions_addopen(&FActions, 1, "/dev/null", O_WRONLY, 0));
-        Check(::posix_spawn_file_actions_addclosefrom_np(&FActions, kSmbHelperSocket + 1));
-    }
-
-    // The service blocks its stop signals in every thread and may ignore others; the
-    // helper must start with none blocked and every action at its default. Its own
-    // process group keeps a terminal's Ctrl-C away from it: the session ends it.
-    void Signals() {
-        sigset_t none;
-        sigset_t all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        Check(::posix_spawnattr_setsigmask(&FAttributes, &none));
-        Check(::posix_spawnattr_setsigdefault(&FAttributes, &all));
-        Check(::posix_spawnattr_setpgroup(&FAttributes, 0));
-        Check(::posix_spawnattr_setflags(&FAttributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                                                          POSIX_SPAWN_SETPGROUP)));
-    }
-
-    pid_t Spawn() {
-        std::string argument0 = FProgram;
-        std::string argument1 = kSmbHelperSwitch;
-        char* arguments[] = {argument0.data(), argument1.data(), nullptr};
-        pid_t pid = -1;
-        Check(::posix_spawn(&pid, FProgram.c_str(), &FActions, &FAttributes, arguments, environ));
-        return pid;
-    }
-
-private:
-    void Check(int error) const {
-        if (error != 0)
-            RaiseStartError(FProgram, error);
-    }
-
-    std::string FProgram;
-    posix_spawn_file_actions_t FActions;
-    posix_spawnattr_t FAttributes;
-};
+// Starts "program --smb-helper" with the socket as its kSmbHelperSocket, standard
+// input and output reading and writing nothing, every other descriptor above standard
+// error closed, and a process group of its own (a terminal's Ctrl-C must not reach it:
+// the session ends it).
+pid_t SpawnHelper(const std::string& program, int socket) {
+    TSpawnActions actions;
+    TSpawnActions::Check(::posix_spawn_file_actions_adddup2(actions.Get(), socket, kSmbHelperSocket));
+    TSpawnActions::Check(::posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0));
+    TSpawnActions::Check(::posix_spawn_file_actions_addopen(actions.Get(), 1, "/dev/null", O_WRONLY, 0));
+    TSpawnActions::Check(::posix_spawn_file_actions_addclosefrom_np(actions.Get(), kSmbHelperSocket + 1));
+    const TSpawnAttributes attributes(true);
+    std::string argument0 = program;
+    std::string argument1 = kSmbHelperSwitch;
+    char* arguments[] = {argument0.data(), argument1.data(), nullptr};
+    pid_t pid = -1;
+    TSpawnActions::Check(::posix_spawn(&pid, program.c_str(), actions.Get(), attributes.Get(), arguments, environ));
+    return pid;
+}
 
 // A descriptor number above the helper's socket number, so that the spawn's dup2
 // always makes a new descriptor (which drops close-on-exec).
@@ -126,10 +86,11 @@ TSmbHelperProcess::TSmbHelperProcess(const std::string& program) {
         const int flags = ::fcntl(FSocket, F_GETFL);
         if (flags < 0 || ::fcntl(FSocket, F_SETFL, flags | O_NONBLOCK) != 0)
             RaiseStartError(program, errno);
-        TSpawnSetup setup(program);
-        setup.Descriptors(childEnd);
-        setup.Signals();
-        FPid = setup.Spawn();
+        FPid = SpawnHelper(program, childEnd);
+    } catch (const EOSError& error) {
+        ::close(childEnd);
+        CloseSocket();
+        RaiseStartError(program, error.Code());
     } catch (...) {
         ::close(childEnd);
         CloseSocket();

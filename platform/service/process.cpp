@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/service/descriptor.h"
+#include "platform/spawn.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,51 +18,6 @@ extern char** environ;
 
 namespace findlark {
 namespace {
-
-// posix_spawn's file actions, released on every way out.
-class TSpawnActions {
-public:
-    TSpawnActions() {
-        if (const int error = ::posix_spawn_file_actions_init(&FActions); error != 0)
-            RaiseOSError(error);
-    }
-    ~TSpawnActions() { ::posix_spawn_file_actions_destroy(&FActions); }
-    TSpawnActions(const TSpawnActions&) = delete;
-    TSpawnActions& operator=(const TSpawnActions&) = delete;
-    posix_spawn_file_actions_t* Get() { return &FActions; }
-
-    void Check(int error) {
-        if (error != 0)
-            RaiseOSError(error);
-    }
-
-private:
-    posix_spawn_file_actions_t FActions;
-};
-
-// Spawn attributes that give the child an empty signal mask and every signal's
-// default action, whatever the caller blocked or ignored.
-class TSpawnAttributes {
-public:
-    TSpawnAttributes() {
-        if (const int error = ::posix_spawnattr_init(&FAttributes); error != 0)
-            RaiseOSError(error);
-        sigset_t none;
-        sigset_t all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        ::posix_spawnattr_setsigmask(&FAttributes, &none);
-        ::posix_spawnattr_setsigdefault(&FAttributes, &all);
-        ::posix_spawnattr_setflags(&FAttributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
-    ~TSpawnAttributes() { ::posix_spawnattr_destroy(&FAttributes); }
-    TSpawnAttributes(const TSpawnAttributes&) = delete;
-    TSpawnAttributes& operator=(const TSpawnAttributes&) = delete;
-    const posix_spawnattr_t* Get() const { return &FAttributes; }
-
-private:
-    posix_spawnattr_t FAttributes;
-};
 
 std::vector<char*> ArgumentVector(const std::vector<std::string>& command) {
     std::vector<char*> arguments;
